@@ -1,0 +1,23 @@
+// main.cpp -- program entry, game loop and its state, level loading, level screen, save game, image catalogue
+#include "main.h"
+
+// ==== start-up [foundation] ====
+// ==== end start-up [foundation] ====
+
+// ==== input entry: checkKey, isSpace [foundation] ====
+// ==== end input entry: checkKey, isSpace [foundation] ====
+
+// ==== image catalogue [gfx] ====
+// ==== end image catalogue [gfx] ====
+
+// ==== level loading [world] ====
+// ==== end level loading [world] ====
+
+// ==== game loop and state [world] ====
+// ==== end game loop and state [world] ====
+
+// ==== level screen [world] ====
+// ==== end level screen [world] ====
+
+// ==== save game [menus] ====
+// ==== end save game [menus] ====
