@@ -14,6 +14,11 @@
 // ==== end level loading [world] ====
 
 // ==== game loop and state [world] ====
+#include <cstdio>
+// Temporary until the game loop lands: the program ends after the intro screens.
+int run(int testMode) { return 0; }
+// Extra trace columns of the game state; header != 0 asks for the column names.
+void traceGameState(FILE *f, int header) {}
 // ==== end game loop and state [world] ====
 
 // ==== level screen [world] ====

@@ -15,6 +15,9 @@
 // ==== end level loading [world] ====
 
 // ==== game loop and state [world] ====
+#include <cstdio>
+int run(int testMode);                       // plays levels until the player quits from the title
+void traceGameState(FILE *f, int header);    // appends the game-state columns to a trace line
 // ==== end game loop and state [world] ====
 
 // ==== level screen [world] ====
