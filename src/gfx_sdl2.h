@@ -1,0 +1,86 @@
+// gfx_sdl2.h -- video output, surfaces, sprites, block images and bitmap fonts over SDL2
+#ifndef GFX_SDL2_H
+#define GFX_SDL2_H
+
+#include <SDL2/SDL.h>
+
+// ---- video output and presentation ----
+
+// The window, renderer and streaming texture the game surface is shown through.
+struct VideoOutput {
+    SDL_Window *window;       // the platform window
+    SDL_Renderer *renderer;   // renderer of that window, logical size 320 x 240
+    SDL_Texture *texture;     // streaming texture of the presented surface, null until the first present
+    SDL_Surface *source;      // surface the texture is filled from: screen or fscreen
+    int sourceWidth;          // width of source in pixels, 320 or 640 (0 while no texture is built)
+    int method;               // scaling method the texture was built for, -1 = none built yet
+};
+
+const int kScreenWidth = 320;   // pixels of the game surface
+const int kScreenHeight = 240;  // pixels of the game surface
+
+extern SDL_Surface *screen;     // the 320 x 240 game surface every screen draws into
+extern SDL_Surface *fscreen;    // 640 x 480 output of the 2x filters (scanline, antialias)
+extern SDL_Surface *black;      // 320 x 240 BLACK overlay with surface alpha 128, for darken()
+extern VideoOutput *sdl2;       // the one video output, null before gfxSetVideoMode / after gfxShutdown
+
+// Named colours, pixel values in the format of screen (set by gfxInitColors).
+extern Uint32 BLACK;            // (0, 0, 0)
+extern Uint32 RED;              // (255, 0, 0)
+extern Uint32 DRED;             // (128, 0, 0)
+extern Uint32 BLUE;             // (0, 0, 255)
+extern Uint32 LBLUE;            // (55, 114, 255)
+extern Uint32 DBLUE;            // (0, 0, 128)
+extern Uint32 PURPLE;           // (255, 0, 255)
+extern Uint32 GREY;             // (128, 128, 128)
+extern Uint32 LGREY;            // (192, 192, 192)
+extern Uint32 DGREY;            // (96, 96, 96)
+
+SDL_Surface *gfxSetVideoMode(); // (re)opens window and renderer from fs and bpp; returns the new game surface or null
+void gfxInitColors();           // maps the named colours into the format of screen
+void gfxPrepareBlackScreen();   // creates the half-transparent overlay black
+void darken();                  // blends black over the whole screen: halves its brightness
+void flipScreen();              // presents screen by ScalingMethod, then calls framePresented()
+void gfxShutdown();             // destroys texture, renderer and window; sdl2 = null
+void gfxAntialias2x();          // the antialias filter of method 5: screen (320 x 240) into fscreen (640 x 480)
+
+// ---- surfaces, sprites and block images ----
+
+const int kBlockCount = 280;    // 16 x 16 block images cut from the tile sheet, 20 per row
+const int kWaterFrames = 4;     // phases of the two animated water blocks 160 and 161
+
+extern SDL_Surface *blocks[kBlockCount];   // image n: block code n, also every small sprite by number
+extern SDL_Surface *wblocks[kWaterFrames][2]; // [frame][k]: k 0 for code 160, 1 for code 161
+
+SDL_Surface *loadGFX(const char *name, int useKey, int r, int g, int b);  // "%s.bmp" file, else "gfx" archive; fatal when missing
+SDL_Surface *loadGFXFromMemory(const unsigned char *data, int length, int useKey, int r, int g, int b); // decodes BMP bytes; fatal when undecodable
+void setColorKey(SDL_Surface *image, int r, int g, int b);  // transparent colour by the palette / 16-bit scan rules
+void setColorKey(SDL_Surface *image);                       // the same with magenta (255, 0, 255)
+void blitImage(SDL_Surface *image, int x, int y, SDL_Surface *target);  // whole image, top-left at (x, y), clipped
+void blitSurface(SDL_Surface *source, SDL_Rect *sourceRect, SDL_Surface *target, SDL_Rect *targetRect); // clipped blit
+void drawSprite(int x, int y, int n);                       // block image n at level position (x, y), i.e. (x - step, y)
+void fillRect(SDL_Surface *target, int x, int y, int w, int h, Uint32 colour); // colour: a named colour
+void freeSurface(SDL_Surface *image);                       // releases an image (null is ignored)
+int initBlocks();                                           // cuts blocks and wblocks from "blocks"; returns 1
+
+// ---- bitmap fonts and text ----
+
+// A fixed-cell bitmap font: glyph k draws character code k + 32, glyph[count] is null.
+struct SpriteFont {
+    SDL_Surface **glyph;        // count glyph images followed by one null entry
+    int count;                  // glyphs in the font; codes from 32 + count on are skipped
+};
+
+extern SpriteFont *font;        // 8 x 8 glyphs from "font"
+extern SpriteFont *fontbig;     // 16 x 16 glyphs from "fontbig"
+
+SpriteFont *makeSpriteFont(SDL_Surface *image, int cell); // cuts a font from an image of cell x cell glyphs
+void freeSpriteFont(SpriteFont *f);                       // releases the glyphs and the record (null is ignored)
+void loadSpriteFont();          // builds font ("font", 8 x 8) and fontbig ("fontbig", 16 x 16)
+void destroyFonts();            // releases both fonts; font = fontbig = null
+void drawTextAt(SDL_Surface *target, const char *text, int x, int y, SpriteFont *f);
+void drawTextNAt(SDL_Surface *target, const char *text, int n, int x, int y, SpriteFont *f); // at most n characters
+int drawTextCenterAt(SDL_Surface *target, const char *text, int y, SpriteFont *f); // centred on x 160; returns the start x
+void drawNumberAt(SDL_Surface *target, int value, int x, int y, int width, int zeroPad, SpriteFont *f); // right-aligned in width cells
+
+#endif
