@@ -3,9 +3,48 @@
 #define DEFINES_H
 
 // ==== blocks, levels, sine [world] ====
+const int kBlockImages = 280;   // block codes 0-239 and sprite frames 240-279 share one image list
+const int kMapBlocks = 240;     // codes below this are map blocks with a type and a plane
+const int kLevelCount = 35;     // level00 (title) .. level34 (boss)
+const int kBossLevel = 34;      // the chicken's own arena
+const int kSineSteps = 128;     // entries of sinusWave
+
+// block types
+const int BT_PASSABLE = 0;
+const int BT_SOLID = 1;
+const int BT_LETHAL = 2;
+const int BT_LADDER = 3;
+
+extern const int block_type[kBlockImages];        // BT_* of each block code
+extern const int block_plan[kBlockImages];        // 1 = drawn in front of the actors, 0 = behind
+extern const char *const levelNames[kLevelCount]; // archive entry names "level00".."level34"
+extern const int sinusWave[kSineSteps];           // 48 x sin(pi k / 127), pixels: float death, bobbing
+extern const int trap[4];                         // images of the animated trap block 105
 // ==== end blocks, levels, sine [world] ====
 
 // ==== monster kinds [actors] ====
+const int kMonsterKinds = 12;            // kinds 1..11; row 0 unused
+extern const int monsterDamage[kMonsterKinds];  // energyLeft taken by a touch, by kind
+
+// What a scanned map cell turns into.
+struct SpawnCode {
+    int code;      // map code met by the column scan
+    int kind;      // monster kind placed, 0 none
+    int chicken;   // 1: a chicken marker (placed only when the scan allows chickens)
+    int after;     // code left in the cell afterwards
+};
+const int kSpawnCodes = 13;
+extern const SpawnCode spawnCodes[kSpawnCodes];
+
+// Monster pictures (block image numbers), indexed by (tick / 6) & 3.
+extern const int blobbas[4];   // kind 1 walking
+extern const int bat[4];       // kind 3
+extern const int chicken[4];   // kind 7 fleeing
+
+// Effect frame tables (map codes).
+extern const int krack[16];       // types 1 and 2, index (type - 1) * 8 + count / 8
+extern const int shine[5];        // type 5, index count / 2
+extern const int newMonsters[4];  // kinds a type 11 effect may release
 // ==== end monster kinds [actors] ====
 
 #endif
