@@ -6,9 +6,8 @@
 #include <SDL2/SDL.h>
 
 const int kMapRows = 15;        // cells per column: 15 x 16 = the 240-pixel play area
-const int kBlockSize = 16;      // pixels per block edge
-const int kScreenW = 320;       // game surface width, pixels
-const int kScreenH = 240;       // game surface height, pixels
+const int kCell = 16;           // pixels per map cell edge
+const int kViewWidth = 320;     // map pixels visible at once
 
 struct MapCell {
     int block;                  // block code; the game may write codes above 255 (596: shown block 84)
@@ -172,6 +171,7 @@ void killAnims();                           // stops every effect (game start an
 // ==== end monsters, platforms, effects [actors] ====
 
 // ==== level-complete tally [menus] ====
+void showMadeIt(Figure *hero);   // the level-complete tally over the frozen level; adds the bonuses
 // ==== end level-complete tally [menus] ====
 
 #endif

@@ -32,18 +32,66 @@ void freeSurfaces();              // releases the catalogue; every released glob
 // ==== end image catalogue [gfx] ====
 
 // ==== level loading [world] ====
+#include <cstdio>
+
+extern int startx;    // restart position x, pixels (start marker or checkpoint)
+extern int starty;    // restart position y, pixels
+extern int startf;    // 1 when a checkpoint fixed the start: markers no longer move it
+extern int endx;      // map x of the level-end column, -1 none
+extern int stars0;    // food items counted at load (from one column left of the start)
+extern int stars;     // food items of the level for the tally
+
+// Loads a level by name ("%s.bin" loose, else entry name.bin of the maps archive), or with a
+// null name the test map "maps/test.bin". Missing data is fatal.
+void loadLevel(const char *name);
+// Whole loose file into a new buffer (free() it); null when unreadable or empty. size may be null.
+unsigned char *loadBINFile(const char *path, int *size);
+int binfilesize(FILE *file);                 // bytes of an open file (rewound), 0 when unknown
+void setStart(int x, int y, int fixed);      // restart position; fixed = 1 for checkpoints
+void setBackground();                        // backgrnd from level
 // ==== end level loading [world] ====
 
 // ==== game loop and state [world] ====
 #include <cstdio>
-int run(int testMode);                       // plays levels until the player quits from the title
+#include <libmodplug/modplug.h>
+
+const int kLevelStartFreeze = 81;  // frames of "CATCH THE CHICKEN!" with input ignored
+const int kTestLevel = -1;         // level number while the test map is played
+
+extern int level;             // 0 title, 1-33 normal, 34 boss, 35 after the boss, -1 test map
+extern int lives;             // attempts left, 0..99
+extern int score;             // points, 0..99999
+extern int energyLeft;        // hunger meter, 148800 = full
+extern int airLeft;           // breath in frames, 1500 = full
+extern int flagInWater;       // 1 while the hero is in water (breath bar shown)
+extern int workflow;          // pause-menu line in a level, title-menu state on level 0
+extern int paused;            // 1 while the pause menu is open
+extern int escape;            // leave the level (on the title: the program)
+extern int skipLevel;         // 1 when the pause menu's skip command was chosen
+extern int saved;             // saved progress: the level before the saved one, 0 none
+extern int hsRank;            // hiscore place of the last entry, -1 none
+extern char messageString[256]; // text shown after a death, empty for none
+extern int pooAction;         // 1: the poop picture replaces the death text
+extern int t2go;              // frames left of the time2go picture above the hero
+extern int drawBackground;    // 1 draws the background image, 0 a dark red fill
+extern ModPlugFile *music;    // module playing in the level, or null
+
+void initVars();              // the game state of a fresh run
+void initVars0(int place);    // back to the title with hsRank = place
+int run(int testMode);        // plays levels until the player quits from the title
 void traceGameState(FILE *f, int header);    // appends the game-state columns to a trace line
 // ==== end game loop and state [world] ====
 
 // ==== level screen [world] ====
+#include "game.h"
+// One level frame into screen: background, blocks, actors, HUD, dimming, pause menu, messages.
+// present != 0 also presents it and paces the frame.
+void drawScreen(int tick, Figure *hero, int present);
 // ==== end level screen [world] ====
 
 // ==== save game [menus] ====
+void saveGame();   // stores level - 1 (the level just completed) in "savegame.dat" and in saved
+int loadGame();    // the stored level 1-34, or 0 when there is no valid save
 // ==== end save game [menus] ====
 
 #endif
