@@ -6,6 +6,11 @@
 // ==== end error [foundation] ====
 
 // ==== cheats [menus] ====
+extern int cheatStruct[7];              // 0 no hazards, 1 six lives, 2 full belly, 3 fast, 4 skip-level offer, 5 skip now, 6 sequence position (low byte)
+extern const int cheatCodes[24];        // four six-direction sequences, sequence j position p at 6 j + p
+extern unsigned char indexesToCheck[4]; // 1 while that sequence still matches the current attempt
+
+int checkCheatKey(int code);            // feed one typed direction; 1 when it completed a sequence
 // ==== end cheats [menus] ====
 
 #endif

@@ -1,0 +1,46 @@
+// hiscores.h -- the game's own files: paths, byte scrambling, atomic writes, the hiscore table
+#ifndef HISCORES_H
+#define HISCORES_H
+
+#include <cstdio>
+
+// Our fixed constants for the stored files, kept together.
+const int kScrambleSeed = 0x5A;              // first byte of the chained XOR of the hiscore file
+const int kDefaultNameCount = 36;            // names the default rows are drawn from
+extern const char *const score_names[kDefaultNameCount]; // default hiscore names, 3-8 capitals/digits
+extern const char kSkipLevelWord[7];         // six capitals; as a hiscore name it unlocks "SKIP LEVEL"
+const unsigned kPlausibleScoreLimit = 250000u; // a stored score above this means the file was edited
+const int kSaveFallbackMask = 0x5AC3;        // save-file mask when ten random draws gave 0000 or FFFF
+
+const int kHiscoreCount = 10;                // places in the table
+const int kHiscoreRecordSize = 16;           // bytes per place on disk
+const int kHiscoreFileSize = kHiscoreCount * kHiscoreRecordSize; // 160 bytes, no header
+
+struct Hiscore {
+    char name[9];                // up to 8 characters, NUL-terminated; byte 8 always 0
+    unsigned char kind;          // 0 entered by a player, 1 default row, 2 replacement after a rejected file
+    unsigned char reserved[2];   // never written by the table logic
+    int score;                   // points; little-endian at offset 12 on disk
+};
+
+extern Hiscore hiscores[kHiscoreCount];   // best first
+extern char fname_buf[1024];              // every path built by filename(), overwritten each call
+extern const char *configFolder;          // folder for our files; null: the working directory
+
+const char *filename(const char *folder, const char *name, const char *extension);
+void codebuf(unsigned char *buf, int length, int seed);    // scramble in place
+void decodebuf(unsigned char *buf, int length, int seed);  // unscramble in place
+
+// Crash-safe replacement of a file: write to "<path>.tmp", flush it to disk, rename it over
+// the old file. Until finishAtomicWrite succeeds the old contents stay untouched.
+FILE *beginAtomicWrite(const char *path, const char *mode); // null when the folder is unwritable
+int finishAtomicWrite(FILE *tmp, const char *path);         // 0 on success, -1 (temp removed)
+
+void hiscoresToBytes(unsigned char *out);        // the table as 160 plain bytes
+void hiscoresFromBytes(const unsigned char *in); // the table from 160 plain bytes
+void saveBuffer();                               // write the table to "hiscores.dat"
+void resetHiscores();                            // new default rows, saved
+void loadHiscores();                             // read, check and repair the table, or create it
+int saveHiscores(int score, const char *name);   // insert a player's row, save; returns the place
+
+#endif
