@@ -3,6 +3,15 @@
 #define DEBUG_H
 
 // ==== error [foundation] ====
+// Fatal stop: prints "message: reason" ("unknown" without a reason) to standard output and
+// exits with status 1.
+[[noreturn]] void error(const char *message, const char *reason);
+
+const int kGameRandomMax = 32767;  // gameRandom() answers 0..kGameRandomMax, like rand()
+// The game's one pseudo-random generator: every random draw of the game comes from it, so a
+// demo seeded with the same value replays exactly.
+int gameRandom();
+void seedGameRandom(unsigned seed);
 // ==== end error [foundation] ====
 
 // ==== cheats [menus] ====

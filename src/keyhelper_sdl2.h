@@ -3,6 +3,104 @@
 #define KEYHELPER_SDL2_H
 
 // ==== input polling, demos [foundation] ====
+#include <cstdio>
+
+// The eight controls, as bits of lastKey and values of lastKeyTyped.
+enum InputBits {
+    INPUT_SELECT = 1,
+    INPUT_START = 2,   // also confirm and pause
+    INPUT_PAUSE = 4,
+    INPUT_JUMP = 8,    // also confirm
+    INPUT_LEFT = 16,
+    INPUT_RIGHT = 32,
+    INPUT_DOWN = 64,
+    INPUT_UP = 128
+};
+
+const int kStickThreshold = 31000;    // pad axis deflection (of 32767) that counts as a direction
+const int kScreenshotKey = 69;        // SDL_SCANCODE_F12: saves the frame, never reaches the game
+
+extern int lastKey;        // InputBits held now; never left with right, nor up with down
+extern int lastKeyTyped;   // InputBits value of the control released in the latest poll, 0 none
+extern int lastKeySym;     // key code of the last key pressed, 0 after a pad button or waitKeyUp
+extern int keyScancode;    // scancode of the last key pressed or released
+extern int lastJButton;    // last pad button pressed, -1 after a key event or waitKeyUp
+extern int lastMouse;      // last mouse button pressed + 1, 0 none; cleared by the screen using it
+extern int lastmx;         // game x (0..319) of the last click, -1 none or consumed
+extern int lastmy;         // game y (0..239) of the last click, -1 none or consumed
+extern int done;           // quit request: window closed or Escape
+extern int space;          // 1 while start is held (set by checkKey)
+extern int left;           // 1 while left is held
+extern int right;          // 1 while right is held
+extern int up;             // 1 while up is held
+extern int jump;           // 1 while jump is held (or up, with cfgUp2Jump)
+extern int crawl;          // 1 while down is held
+
+// Bindings: keys are scancodes, buttons pad button numbers, the four direction "buttons" hat
+// masks; -1 = nothing bound.
+extern int JUMP_KEY;       // scancode for jump
+extern int PAUSE_KEY;      // scancode for pause
+extern int START_KEY;      // scancode for start
+extern int LEFT_KEY;       // scancode for left
+extern int RIGHT_KEY;      // scancode for right
+extern int UP_KEY;         // scancode for up
+extern int DOWN_KEY;       // scancode for down
+extern int JUMP_BUTTON;    // pad button for jump; -1 lets stick-up jump
+extern int PAUSE_BUTTON;   // pad button for pause
+extern int START_BUTTON;   // pad button for start
+extern int SELECT_BUTTON;  // pad button for select
+extern int UP_BUTTON;      // hat mask for up
+extern int RIGHT_BUTTON;   // hat mask for right
+extern int DOWN_BUTTON;    // hat mask for down
+extern int LEFT_BUTTON;    // hat mask for left
+
+const int DEFAULT_JUMP_KEY = 44;     // SDL_SCANCODE_SPACE
+const int DEFAULT_PAUSE_KEY = 43;    // SDL_SCANCODE_TAB
+const int DEFAULT_START_KEY = 40;    // SDL_SCANCODE_RETURN
+const int DEFAULT_LEFT_KEY = 80;     // SDL_SCANCODE_LEFT
+const int DEFAULT_RIGHT_KEY = 79;    // SDL_SCANCODE_RIGHT
+const int DEFAULT_UP_KEY = 82;       // SDL_SCANCODE_UP
+const int DEFAULT_DOWN_KEY = 81;     // SDL_SCANCODE_DOWN
+const int DEFAULT_JUMP_BUTTON = 0;
+const int DEFAULT_PAUSE_BUTTON = 3;
+const int DEFAULT_START_BUTTON = 7;
+const int DEFAULT_SELECT_BUTTON = 6;
+const int DEFAULT_UP_BUTTON = 1;     // SDL_HAT_UP
+const int DEFAULT_RIGHT_BUTTON = 2;  // SDL_HAT_RIGHT
+const int DEFAULT_DOWN_BUTTON = 4;   // SDL_HAT_DOWN
+const int DEFAULT_LEFT_BUTTON = 8;   // SDL_HAT_LEFT
+
+void checkInput();   // one poll (one tick): folds every pending event into the globals above
+void waitKeyUp();    // blocks until no key and no pad button is held; clears the one-shot state
+// Consumes the pending click. With line: *line = row (from 1) of a column of rows starting at
+// *py (0 without py), height pixels tall, lineHeight per row; -1 outside. Without line:
+// *px, *py = the click position. The third argument is unused.
+void checkMouseLine(int *px, int *py, int reserved, int height, int lineHeight, int *line);
+void inputDelay(int ms);   // sleeps ms between polls of a wait; no sleep during a timed demo
+
+// Demos, trace and screenshots. A tick is one read of the platform's input (each checkInput
+// and each waitKeyUp round); a recorded demo holds every event read, stamped with its tick.
+extern int inputTick;              // reads of the input so far
+extern int framesPresented;        // frames presented so far
+extern const char *runningScreen;  // name of the running screen, written to the trace
+// Each returns 0 when ready; a demo that cannot be read or is malformed is fatal (error()).
+int demoRecordOpen(const char *path);      // -record: write every event read to path
+int demoPlayOpen(const char *path, int timed); // -playdemo (timed 0) / -timedemo (timed 1)
+int traceOpen(const char *path);           // -trace: one line per presented frame
+int demoSeed(unsigned *seed);              // 1 and *seed when a played demo fixes the seed
+void demoSetSeed(unsigned seed);           // the seed in use, written to a recorded demo
+int demoPlaying();                         // 1 while a demo is replayed
+int demoTimed();                           // 1 while a demo is replayed without frame limit
+// The audio thread decides when the jingle stops: the answer is recorded as its own event
+// and, in playback, taken from the demo. live = MP_PlayingMusic(); returns what the game uses.
+int demoMusicPlaying(int live);
+void demoFinish();                         // ends the demo options as at the demo's end: exit 0
+// After every presented frame (called by flipScreen): the trace line, then a pending F12
+// screenshot "screenshots/zeblon-NNNN.bmp". Trace columns are separated by one blank; the
+// header names them: "tick frame screen", then traceGameState(f, 1), whose every column
+// (name in the header, value in a line) is written as one blank and the text, no newline.
+void framePresented();
+int saveScreenshot();                      // saves screen now; 0 ok, -1 failure
 // ==== end input polling, demos [foundation] ====
 
 // ==== control binding [menus] ====

@@ -3,9 +3,36 @@
 #define MAIN_H
 
 // ==== start-up [foundation] ====
+#include <SDL2/SDL.h>
+
+extern int fs;                  // 1 full screen, 0 window
+extern int ScalingMethod;       // presentation: 0 none, 1 2x, 2 Scale2X, 3 scanline, 4 bilinear, 5 antialias
+extern int bpp;                 // colour depth of the surfaces, 16 or 24
+extern SDL_Joystick *joystick;  // the first pad, opened at start-up, or null
+
+// What the command line asks beyond the settings globals it writes directly.
+struct StartOptions {
+    int help;                   // 1: "-h" was given; the help text is printed, the program ends
+    int testMode;               // 1: "-t"
+    const char *recordFile;     // "-record FILE", or null
+    const char *playFile;       // "-playdemo FILE" / "-timedemo FILE", or null
+    int timed;                  // 1 with "-timedemo"
+    const char *traceFile;      // "-trace FILE", or null
+};
+// Start values from the stored settings, then every argument left to right, then full screen
+// forces a zoom and the cfg copies keep the choice. Stops at "-h" (printing the help text).
+// A demo or trace option without its file name is fatal.
+void parseCommandLine(int argc, char **argv, StartOptions *options);
+void printHelp();               // the help text, twelve lines on standard output
+int exitGame();                 // releases everything main set up, in reverse order; returns 0
 // ==== end start-up [foundation] ====
 
 // ==== input entry: checkKey, isSpace [foundation] ====
+// Polls, then sets space/left/right/up/jump/crawl, turns a quit request or a released start
+// into the pause menu while in play (allowPause and level > 0), else sets escape on a quit
+// request, and turns the pause menu's skip into the skip cheat. allowPause 0 = polling only.
+void checkKey(int level, int allowPause);
+int isSpace();   // 1 when the control typed in the latest poll confirms (start, pause, select, jump*)
 // ==== end input entry: checkKey, isSpace [foundation] ====
 
 // ==== image catalogue [gfx] ====
