@@ -2,6 +2,71 @@
 #include "defines.h"
 
 // ==== blocks, levels, sine [world] ====
+// Block type of every code, BT_*: one row per 20 codes (one row of the tile sheet).
+// Codes 240-279 are sprite frames; the queries treat any code above 239 as solid without
+// reading this table, the rows are only kept so that it covers the whole image list.
+const int block_type[kBlockImages] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 0-19
+    1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 20-39
+    1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 40-59
+    0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, // 60-79
+    1, 1, 1, 1, 0, 0, 1, 2, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, // 80-99
+    1, 1, 1, 1, 0, 2, 0, 0, 3, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, // 100-119
+    1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, // 120-139
+    2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, // 140-159
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, // 160-179
+    1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, // 180-199
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 200-219
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 220-239
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 240-259
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 260-279
+};
+static_assert(sizeof(block_type) / sizeof(block_type[0]) == kBlockImages, "one type per image");
+
+// Drawing plane of every code: 1 in front of the actors (tree tops, railings, water surface), 0 behind.
+const int block_plan[kBlockImages] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 0-19
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 20-39
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 40-59
+    1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 60-79
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, // 80-99
+    0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, // 100-119
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 120-139
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 140-159
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 160-179
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 180-199
+    0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 200-219
+    0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 220-239
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 240-259
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // 260-279
+};
+static_assert(sizeof(block_plan) / sizeof(block_plan[0]) == kBlockImages, "one plane per image");
+
+// Level names by number: 0 the title backdrop, 1-33 played in order, 34 the boss arena.
+const char *const levelNames[kLevelCount] = {
+    "level00", "level01", "level02", "level03", "level04", "level05", "level06",
+    "level07", "level08", "level09", "level10", "level11", "level12", "level13",
+    "level14", "level15", "level16", "level17", "level18", "level19", "level20",
+    "level21", "level22", "level23", "level24", "level25", "level26", "level27",
+    "level28", "level29", "level30", "level31", "level32", "level33", "level34",
+};
+static_assert(sizeof(levelNames) / sizeof(levelNames[0]) == kLevelCount, "one name per level");
+
+// Half a sine period in 128 steps, 0 at both ends and 48 pixels in the middle.
+const int sinusWave[kSineSteps] = {
+     0,  1,  2,  4,  5,  6,  7,  8,  9, 11, 12, 13, 14, 15, 16, 17, // 0-15
+    19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 32, 33, // 16-31
+    34, 35, 36, 37, 37, 38, 39, 39, 40, 41, 41, 42, 43, 43, 44, 44, // 32-47
+    45, 45, 45, 46, 46, 46, 47, 47, 47, 47, 48, 48, 48, 48, 48, 48, // 48-63
+    48, 48, 48, 48, 48, 48, 47, 47, 47, 47, 46, 46, 46, 45, 45, 45, // 64-79
+    44, 44, 43, 43, 42, 41, 41, 40, 39, 39, 38, 37, 37, 36, 35, 34, // 80-95
+    33, 32, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, // 96-111
+    17, 16, 15, 14, 13, 12, 11,  9,  8,  7,  6,  5,  4,  2,  1,  0, // 112-127
+};
+static_assert(sizeof(sinusWave) / sizeof(sinusWave[0]) == kSineSteps, "one value per step");
+
+// The trap block 105 opens and closes: two phases closed (image 87), two open (105).
+const int trap[4] = { 87, 87, 105, 105 };
 // ==== end blocks, levels, sine [world] ====
 
 // ==== monster kinds [actors] ====
@@ -36,7 +101,6 @@ const SpawnCode spawnCodes[kSpawnCodes] = {
     { 140,  9,  0,  162 },  // bobbing spike, leaves its track
     { 210,  8,  0,    0 },  // jumper
     {  87,  0,  0,   86 },  // trap cell becomes its resting block
-    {   0,  0,  0,    0 },  // end of table (code 0 is never a spawner)
 };
 static_assert(sizeof(spawnCodes) / sizeof(spawnCodes[0]) == kSpawnCodes, "spawn table size");
 

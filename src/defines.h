@@ -33,7 +33,7 @@ struct SpawnCode {
     int chicken;   // 1: a chicken marker (placed only when the scan allows chickens)
     int after;     // code left in the cell afterwards
 };
-const int kSpawnCodes = 13;
+const int kSpawnCodes = 12;
 extern const SpawnCode spawnCodes[kSpawnCodes];
 
 // Monster pictures (block image numbers), indexed by (tick / 6) & 3.

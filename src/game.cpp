@@ -2,12 +2,874 @@
 #include "game.h"
 
 // ==== tile queries, scan, rendering [world] ====
+#include "defines.h"
+#include "gfx_sdl2.h"
+
+MapCell *mapData = nullptr;
+int mapLength = 0;
+int step = 0;
+
+// Cell of a map pixel; callers have checked that (x, y) lies inside the map.
+static inline MapCell &cellAt(int x, int y) {
+    return mapData[(x >> 4) * kMapRows + (y >> 4)];
+}
+
+int getBlockAtPos(int x, int y) {
+    if (x < 0 || x >= mapLength * kCell || y < 0 || y > 239)
+        return 0;
+    return cellAt(x, y).block;
+}
+
+int isSolidBlock(int code, int ladderSolid) {
+    // Codes above the map blocks (sprite frames, 596) are solid for everyone; negative ones too.
+    if ((unsigned)code > (unsigned)(kMapBlocks - 1))
+        return 1;
+    int t = block_type[code];
+    return t == BT_SOLID || (t == BT_LADDER && ladderSolid != 0);
+}
+
+int isSolidPos(int x, int y, int ladderSolid) {
+    if (x < 0 || x >= mapLength * kCell)
+        return 1;                       // the level's ends are walls
+    if (y > 239)
+        return 0;                       // open below the screen: holes are deadly, not floors
+    if (y < 0)
+        y = 0;                          // above the screen the top row continues upwards
+    return isSolidBlock(cellAt(x, y).block, ladderSolid);
+}
+
+int isSolidPosInMap(int x, int y, int ladderSolid) {
+    if (y < 0)
+        y = 0;
+    if (x < 0 || x >= mapLength * kCell || y > 239)
+        return 0;
+    return isSolidBlock(cellAt(x, y).block, ladderSolid);
+}
+
+int isLadderBlock(int x, int y) {
+    if (x < 0 || x >= mapLength * kCell || y < 0 || y > 239)
+        return 0;
+    int code = cellAt(x, y).block;
+    return code >= 0 && code < kMapBlocks && block_type[code] == BT_LADDER;
+}
+
+int isLeathalPos(int x, int y) {
+    if (x < 0 || x >= mapLength * kCell || y < 0 || y > 239)
+        return 0;
+    int code = cellAt(x, y).block;
+    return code >= 0 && code < kMapBlocks && block_type[code] == BT_LETHAL;
+}
+
+void setBlock(int column, int row, int code) {
+    if (row < 0 || row >= kMapRows || column < 0 || column >= mapLength)
+        return;
+    mapData[column * kMapRows + row].block = code;
+}
+
+// Every cell of the column goes through the monsters' spawn rule, which rewrites spawning codes,
+// so scanning a column again (it happens once per scrolled pixel) creates nothing twice.
+void tileScan(int x, int spawnAll) {
+    if (x < 0 || x >= mapLength * kCell)
+        return;
+    for (int r = 0; r < kMapRows; r++)
+        spawnMonsterAt(x, r * kCell, spawnAll);
+}
+
+void drawBlock(int x, int y, int code) {
+    int sx = x - step;
+    if (sx < -15 || sx > 319 || y < -15 || y > 239 || code < 0 || code >= kBlockCount)
+        return;
+    if (blocks[code])
+        blitImage(blocks[code], sx, y, screen);
+}
+
+void drawWBlock(int x, int y, int frame, int k) {
+    int sx = x - step;
+    if (sx < -15 || sx > 319 || y < -15 || y > 239)
+        return;
+    SDL_Surface *img = wblocks[frame & (kWaterFrames - 1)][k & 1];
+    if (img)
+        blitImage(img, sx, y, screen);
+}
+
+// The food drink 41 swings back and forth over two rows of four images, 4 ticks per image.
+static const int drinkCycle[16] = {
+    206, 207, 208, 209,     // first row, forwards
+    226, 227, 228, 229,     // second row, forwards
+    229, 228, 227, 226,     // second row, back
+    209, 208, 207, 206,     // first row, back
+};
+
+void drawTiles(int tick, int plane) {
+    int t8 = tick >> 3;
+    int firstColumn = step >> 4;
+    for (int j = 0; j <= 20; j++) {
+        int c = firstColumn + j;
+        int sx = 16 * j - (step & 15);
+        if (c < 0 || c >= mapLength || sx < -15 || sx > 319)
+            continue;
+        const MapCell *column = &mapData[c * kMapRows];
+        for (int r = 0; r < kMapRows; r++) {
+            int code = column[r].block;
+            // Revealed codes like 596 draw in the plane of code & 511; anything beyond the table is
+            // drawn behind the actors.
+            int planeIndex = code & 511;
+            int cellPlane = planeIndex < kBlockImages ? block_plan[planeIndex] : 0;
+            if (cellPlane != plane)
+                continue;
+            int v = column[r].phase + tick;
+            int image;
+            switch (code) {
+            case 160:
+            case 161: {
+                SDL_Surface *w = wblocks[t8 & 3][code - 160];
+                if (w)
+                    blitImage(w, sx, 16 * r, screen);
+                continue;
+            }
+            case 127: case 147: image = 127 + 20 * (t8 & 1); break;
+            case 167: case 168: image = 167 + (t8 & 1); break;
+            case 42: image = 184 + ((v / 8) & 3); break;
+            case 41: image = drinkCycle[(v / 4) & 15]; break;
+            case 105: image = trap[(v / 16) & 3]; break;
+            case 84: continue;                       // the hidden goal block stays invisible
+            case 596: image = 84; break;             // ... until a bump reveals it
+            default: image = code; break;
+            }
+            if (image <= 0 || image >= kBlockCount)
+                continue;
+            if (blocks[image])
+                blitImage(blocks[image], sx, 16 * r, screen);
+        }
+    }
+}
+
+void drawLoop(SDL_Surface *image, int offset) {
+    if (!image || image->w <= 0 || image->h <= 0)
+        return;
+    int w = image->w, h = image->h;
+    int first = offset % w;
+    if (first < 0)
+        first += w;
+    for (int y = 0; y < kScreenHeight; y += h) {
+        int sh = (y + h > kScreenHeight) ? kScreenHeight - y : h;
+        int x = 0;
+        int sxStart = first;
+        while (x < kScreenWidth) {
+            SDL_Rect src = { sxStart, 0, w - sxStart, sh };
+            SDL_Rect dst = { x, y, w - sxStart, sh };
+            blitSurface(image, &src, screen, &dst);
+            x += w - sxStart;
+            sxStart = 0;
+        }
+    }
+}
 // ==== end tile queries, scan, rendering [world] ====
 
 // ==== hero [world] ====
 // ==== end hero [world] ====
 
 // ==== monsters, platforms, effects [actors] ====
+#include "boss.h"
+#include "debug.h"
+#include "defines.h"
+#include "gfx_sdl2.h"
+#include "main.h"
+#include "sound.h"
+
+Monster monst[kMaxMonsters];
+Platform platforms[kMaxPlatforms];
+int pcount;
+Anim aos[kMaxAnims];
+
+// Sound effects of the actors (indices of the effect table).
+const int kSfxStomp = 2;          // "zeblonkills"
+const int kSfxInjure = 9;         // "injure"
+const int kSfxChickenFlees = 14;  // "flibboescape"
+const int kSfxSqueezed = 21;      // "squeezed"
+const int kSfxKilledByEnemy = 24; // "killedbyenemy"
+const int kSfxExplode = 26;       // "explode"
+
+const int kPlayHeight = 240;      // pixels of the playfield, rows 0..14
+const int kHurtFrames = 100;      // hero's immunity after a touch
+const int kStompScore = 20;
+
+// ---- effects ----------------------------------------------------------------------------------
+
+// Frames an effect runs, by type: it finishes on the update whose count before it was this value.
+// 0 marks types nobody starts; they end on their first update without touching the map.
+static const int kAnimLength[13] = {
+    0,   // 0 (unused)
+    40,  // 1 breaking brick
+    40,  // 2 crumbling ground
+    0,   // 3 (unused)
+    0,   // 4 (unused)
+    8,   // 5 sparkle of a bumped block 20
+    4,   // 6 gate closing behind the hero
+    15,  // 7 checkpoint flag going up
+    0,   // 8 collected item vanishes at once
+    15,  // 9 boost block blinking
+    15,  // 10 food block blinking
+    15,  // 11 surprise block blinking
+    31,  // 12 goal block blinking
+};
+static_assert(sizeof(kAnimLength) / sizeof(kAnimLength[0]) == 13, "one length per effect type");
+
+// Code left in the cell when the effect finishes (type 11 draws its outcome instead).
+static const int kAnimEndCode[13] = { 0, 0, 0, 0, 0, 20, 69, 19, 0, 0, 42, 0, 104 };
+
+static void writeAnimCell(const Anim *a, int code) {
+    // setBlock ignores rows and columns outside the map; a negative x must not round to column 0.
+    if (a->x < 0 || a->y < 0)
+        return;
+    setBlock(a->x >> 4, a->y >> 4, code);
+}
+
+// The first free entry of monst, or -1 when all are in use.
+static int freeMonster() {
+    for (int i = 0; i < kMaxMonsters; i++)
+        if (!monst[i].active)
+            return i;
+    return -1;
+}
+
+// The surprise block's outcome: rarely a solid block, mostly food, sometimes a monster.
+static void finishSurprise(const Anim *a) {
+    int r = gameRandom() & 127;
+    if (r <= 6) {
+        writeAnimCell(a, 26);
+    } else if (r <= 92) {
+        writeAnimCell(a, 41 + (gameRandom() & 1));
+    } else {
+        int k = gameRandom() & 3;
+        int m = freeMonster();
+        if (m >= 0)  // a full monster table releases nothing
+            setMonster(m, a->x, a->y, newMonsters[k]);
+        writeAnimCell(a, 0);
+    }
+}
+
+int startAnim(int x, int y, int type) {
+    for (int i = 0; i < kMaxAnims; i++) {
+        if (aos[i].active && aos[i].x == x && aos[i].y == y) {
+            // The same cell again: the running effect takes the new type and starts over.
+            aos[i].type = type;
+            aos[i].count = 0;
+            return 0;
+        }
+    }
+    for (int i = 0; i < kMaxAnims; i++) {
+        if (!aos[i].active) {
+            aos[i].x = x;
+            aos[i].y = y;
+            aos[i].type = type;
+            aos[i].count = 0;
+            aos[i].active = 1;
+            return 1;
+        }
+    }
+    return 0;  // table full: the effect is dropped silently
+}
+
+int isAnimStarted(int x, int y, int type) {
+    for (int i = 0; i < kMaxAnims; i++)
+        if (aos[i].active && aos[i].x == x && aos[i].y == y && aos[i].type == type)
+            return 1;
+    return 0;
+}
+
+void killAnims() {
+    for (int i = 0; i < kMaxAnims; i++)
+        aos[i].active = 0;
+}
+
+int updateAnims() {
+    int result = 0;
+    for (int i = 0; i < kMaxAnims; i++) {
+        Anim *a = &aos[i];
+        if (!a->active)
+            continue;
+        int c = a->count;
+        a->count = c + 1;
+        int type = a->type;
+        if (type < 1 || type > 12) {
+            a->active = 0;
+            continue;
+        }
+
+        // Finished: write the outcome and free the entry.
+        if (c >= kAnimLength[type]) {
+            a->active = 0;
+            if (type == 11)
+                finishSurprise(a);
+            else
+                writeAnimCell(a, kAnimEndCode[type]);
+            if (type == 9)
+                result |= kAnimBoostDone;
+            if (type == 12)
+                result |= kAnimGoalDone;
+            continue;
+        }
+
+        // Running: the frame of this count.
+        switch (type) {
+        case 1:
+        case 2:
+            writeAnimCell(a, krack[(type - 1) * 8 + c / 8]);
+            break;
+        case 5:
+            writeAnimCell(a, shine[c / 2]);
+            break;
+        case 6:
+            writeAnimCell(a, 89);
+            break;
+        case 7:
+            writeAnimCell(a, 17 + (c / 3) / 2);
+            break;
+        case 9:
+        case 10:
+        case 11:
+            // Blinks between the bright and the dark picture of the block every 4 frames.
+            writeAnimCell(a, (c & 4) ? type + 72 : type + 92);
+            break;
+        case 12:
+            // 596 is the solid, visible form of the invisible goal block 84.
+            writeAnimCell(a, (c & 4) ? 596 : 104);
+            break;
+        }
+    }
+    return result;
+}
+
+// ---- monster table ----------------------------------------------------------------------------
+
+void setMonster(int m, int x, int y, int kind) {
+    if (m < 0 || m >= kMaxMonsters)
+        return;
+    Monster *p = &monst[m];
+    p->x = x;
+    p->y = y;
+    p->homeY = y;
+    p->kind = kind;
+    p->active = 1;
+    p->dx = -1;
+    p->fall = 0;
+    p->tick = 0;
+    p->life = 0;
+    // aux and frame stay as the entry last had them unless the kind uses them.
+    switch (kind) {
+    case 6:
+        p->dx = -2;
+        p->aux = -2;
+        p->stompable = 1;
+        break;
+    case 1:
+    case 3:
+        p->stompable = 1;
+        break;
+    case 7:
+        p->aux = 0;
+        p->dx = 0;
+        p->stompable = 1;
+        break;
+    case 8:
+        p->dx = 0;
+        p->stompable = 0;
+        p->tick = -1;  // odd ticks in its first jump, even ones afterwards
+        break;
+    case 10:
+        p->stompable = 1;
+        p->life = 255 + (gameRandom() & 1023);
+        p->aux = 25 + (gameRandom() & 63);
+        break;
+    case 11:
+        p->dx = 0;
+        p->frame = 0;
+        p->stompable = 0;
+        break;
+    default:
+        p->stompable = 0;
+        break;
+    }
+}
+
+int startMonster(int x, int y, int kind) {
+    int m = freeMonster();
+    if (m < 0)
+        return 0;  // table full: refused silently
+    setMonster(m, x, y, kind);
+    return 1;
+}
+
+void killMonsters() {
+    for (int i = 0; i < kMaxMonsters; i++)
+        monst[i].active = 0;
+}
+
+void spawnMonsterAt(int x, int y, int spawnAll) {
+    int code = getBlockAtPos(x, y);
+    for (int i = 0; i < kSpawnCodes; i++) {
+        const SpawnCode *s = &spawnCodes[i];
+        if (s->code != code)
+            continue;
+        if (s->chicken) {
+            if (spawnAll) {
+                if (level == 34)
+                    bossSetStartPos(x, y - 16);  // the boss stands one row above its marker
+                else
+                    startMonster(x, y, s->kind);
+            }
+        } else if (s->kind) {
+            startMonster(x, y, s->kind);
+        }
+        // Rewritten even when the table was full: that monster is gone for this level.
+        setBlock(x >> 4, y >> 4, s->after);
+        return;
+    }
+}
+
+// ---- monster behaviour ------------------------------------------------------------------------
+
+// Solid for monsters: a sprite-frame code (240 and above) or a solid block; ladders, lethal and
+// empty blocks are not. The caller keeps px inside the map; rows above the map read row 0.
+static int monsterSolidAt(int px, int py) {
+    if (py < 0)
+        py = 0;
+    int code = getBlockAtPos(px, py);
+    if (code >= 240 || code < 0)
+        return 1;
+    return block_type[code] == 1;
+}
+
+static int walksOnGround(int kind) {
+    // These look for ground ahead before stepping onto a new tile; the others fly or glide.
+    return kind == 1 || kind == 2 || kind == 6 || kind == 8 || kind == 9 || kind == 11;
+}
+
+static void chickenFlees(Monster *m) {
+    m->aux = 3;
+    m->dx = 3;
+    m->tick = 0;
+    m->y = m->homeY;
+    playSFX(kSfxChickenFlees);
+}
+
+// Horizontal movement: turns at walls and, for walkers, at ledges. Only on a row boundary.
+static void moveMonster(Monster *m, int right) {
+    int rowY = m->kind == 9 ? m->homeY : m->y;
+    if (m->dx == 0 || (rowY & 15) != 0) {
+        // A flattened walker lies still and vanishes after 120 frames.
+        if (m->kind == 1 && m->tick == 120)
+            m->active = 0;
+        return;
+    }
+    if (m->kind != 7 && m->kind != 11) {
+        int px = m->dx < 0 ? m->x + m->dx : m->x + 16;
+        int wall = 0;
+        if (px < 0 || px > right)
+            wall = 1;
+        else if (rowY < kPlayHeight && monsterSolidAt(px, rowY))
+            wall = 1;
+        else if (rowY + 15 < kPlayHeight && monsterSolidAt(px, rowY + 15))
+            wall = 1;
+        if (wall) {
+            m->dx = -m->dx;
+            return;
+        }
+    }
+    if (walksOnGround(m->kind) && (m->x & 15) == 0) {
+        int px = m->dx < 0 ? m->x - 1 : m->x + 16;
+        int py = rowY + 16;
+        if (px >= 0 && px <= right && (py >= kPlayHeight || !monsterSolidAt(px, py))) {
+            m->dx = -m->dx;  // no ground ahead
+            return;
+        }
+    }
+    m->x += m->dx;
+}
+
+// Gravity of the walkers and the boss's runners.
+static void dropMonster(Monster *m, int right) {
+    int foot = m->y + 16;
+    int land;
+    if (m->x < 0 || m->x > right)
+        land = 1;
+    else if (foot < kPlayHeight && monsterSolidAt(m->x, foot))
+        land = 1;
+    else if (m->x + 15 >= right)
+        land = 1;
+    else if (foot >= kPlayHeight)
+        land = 0;
+    else
+        land = monsterSolidAt(m->x + 15, foot);
+
+    // The fast walker strides over a one-tile hole when the ground goes on ahead.
+    if (!land && m->kind == 6 && m->dx != 0 && (m->x & 15) == 0 && (m->y & 15) == 0) {
+        int nx = m->dx > 0 ? m->x + 16 : m->x - 1;
+        if (!(m->dx < 0 && m->x == 0) && nx < right && nx >= 0) {
+            int bodyFree = !monsterSolidAt(nx, m->y);
+            int groundAhead = foot < kPlayHeight && monsterSolidAt(nx, foot);
+            if (bodyFree && groundAhead)
+                land = 1;
+        }
+    }
+
+    if (land) {
+        m->y &= ~15;
+        m->fall = 3;
+    } else {
+        m->y += m->fall / 3;
+        m->fall += 1;
+    }
+}
+
+// The big chicken's escape at a level's end: stands, runs and flashes the background.
+static void bigChickenStep(Monster *m) {
+    if (m->x > endx) {
+        m->dx = 0;
+        m->frame = 1;
+        return;
+    }
+    int t = m->tick - 70;  // it stands for its first 70 frames
+    int toggleEvery = 0;
+    if (t >= 1 && t <= 10) {
+        m->dx = 2;
+    } else if (t >= 11 && t <= 47) {
+        m->dx = 2;
+        if (t == 21)
+            playSFX(kSfxExplode);
+        toggleEvery = 32;
+    } else if (t >= 48 && t <= 79) {
+        m->dx = 0;
+        toggleEvery = 16;
+    } else if (t >= 80 && t <= 100) {
+        m->dx = 2;
+        toggleEvery = 8;
+    } else if (t >= 101 && t <= 127) {
+        toggleEvery = 4;
+    } else if (t > 127) {
+        drawBackground = 1;
+        m->frame = 2;
+    }
+    if (toggleEvery && t % toggleEvery == 0) {
+        drawBackground = 1 - drawBackground;
+        m->frame = 1 - m->frame;
+    }
+}
+
+// The kind's own motion after walking and falling.
+static void kindStep(Monster *m, Figure *fig) {
+    switch (m->kind) {
+    case 5: {
+        int speed = (sinusWave[m->tick & 127] >> 5) + 1;  // 2 in the middle of each 128 frames
+        m->dx = m->dx < 0 ? -speed : speed;
+        break;
+    }
+    case 7: {
+        int d = m->x - fig->x;
+        if (d <= 112 && m->aux == 0) {
+            m->tick = 0;
+            m->aux = 1;  // alarmed; the drawing lets it flee on its own after 85 frames
+        }
+        if (d <= 48 && m->aux == 1)
+            chickenFlees(m);
+        if (m->dx != 0 && m->x > step + kViewWidth)
+            m->active = 0;  // ran off the right edge of the screen
+        break;
+    }
+    case 8: {
+        m->tick = (m->tick + 1) & 255;  // two ticks per frame
+        m->aux = fig->x == m->x ? 0 : (fig->x < m->x ? 1 : -1);
+        int t = m->tick & 127;
+        if (!(m->tick & 128)) {
+            m->y = m->homeY;
+            if (t < 3 || t > 124) {
+                m->frame = 0;
+            } else if (t >= 8 && t <= 119) {
+                m->frame = 2;
+                m->y = m->homeY + 6 - sinusWave[t];
+            } else {
+                m->frame = 1;
+            }
+        } else if (t > 30) {
+            m->y = m->homeY;  // pause over: the next jump begins
+            m->tick = 0;
+        }
+        break;
+    }
+    case 9:
+        m->y = m->homeY - (sinusWave[m->tick & 127] >> 2);
+        break;
+    case 10:
+        if (m->tick >= m->aux) {
+            if ((gameRandom() & 31) <= 6)
+                m->dx = fig->x >= m->x ? 1 : -1;
+            m->tick = 0;
+            m->aux = 25 + (gameRandom() & 63);
+        }
+        m->life -= 1;
+        if (m->life <= 0)
+            m->active = 0;
+        break;
+    case 11:
+        bigChickenStep(m);
+        break;
+    default:
+        break;
+    }
+}
+
+// Stomped from above, or a touch that hurts the hero.
+static void touchHero(Monster *m, Figure *fig) {
+    if (!fig->active || fig->dying || fig->toiletState == 2)
+        return;
+    if ((m->dx == 0 && m->kind != 8) || !m->active)
+        return;
+    int hx = fig->x;
+    int hy = fig->y;
+    if (m->stompable && fig->vy > 7 && hx >= m->x - 15 && hx <= m->x + 16 &&
+        hy >= m->y - 15 && hy <= m->y - 1) {
+        switch (m->kind) {
+        case 1:
+            m->dx = 0;
+            m->tick = 0;
+            playSFX(kSfxStomp);
+            addScore(kStompScore);
+            break;
+        case 3:
+            playSFX(kSfxStomp);
+            m->tick = 0;
+            m->dx = 0;
+            m->kind = 4;
+            addScore(kStompScore);
+            break;
+        case 6:
+            playSFX(kSfxStomp);
+            m->life += 1;
+            m->aux = m->dx;
+            m->tick = 0;
+            m->dx = 0;
+            if (m->life == 1)  // points for the first stomp only
+                addScore(kStompScore);
+            break;
+        case 10:
+            playSFX(kSfxStomp);
+            m->aux = m->dx;
+            m->tick = 0;
+            m->dx = 0;
+            m->active = 0;
+            break;
+        default:
+            break;  // the chicken is not hurt, the hero just hops off it
+        }
+        fig->bounce = 1;
+        return;
+    }
+    if (fig->hurtTimer == 0 && fig->boostTimer == 0 && hx >= m->x - 12 && hx <= m->x + 13 &&
+        hy >= m->y - 9 && hy <= m->y + 10) {
+        fig->hurtTimer = kHurtFrames;
+        int damage = (m->kind >= 0 && m->kind < kMonsterKinds) ? monsterDamage[m->kind] : 29760;
+        if (energyLeft <= damage) {
+            energyLeft = 0;  // the game loop lets the hero die of it
+            fig->deathSound = playSFX(kSfxKilledByEnemy);
+        } else {
+            energyLeft -= damage;
+            playSFX(kSfxInjure);
+        }
+    }
+}
+
+void updateMonsters(Figure *fig) {
+    int right = mapLength * kCell - 1;  // last level x
+    for (int i = 0; i < kMaxMonsters; i++) {
+        Monster *m = &monst[i];
+        if (!m->active)
+            continue;
+
+        // 1. tick
+        m->tick += 1;
+
+        // 2. walk and turn
+        moveMonster(m, right);
+        if (!m->active)
+            continue;
+
+        // 3. gravity
+        if (m->kind == 1 || m->kind == 2 || m->kind == 6 || m->kind == 10)
+            dropMonster(m, right);
+
+        // 4. the kind's own motion
+        kindStep(m, fig);
+
+        // 5. the hero
+        touchHero(m, fig);
+
+        // 6. ageing: a stunned fast walker recovers the other way, a dying bat vanishes
+        if (m->tick > 225) {
+            if (m->kind == 6 && m->dx == 0)
+                m->dx = -m->aux;
+            if (m->kind == 4)
+                m->active = 0;
+        } else if (m->tick >= 12 && m->kind == 4) {
+            m->active = 0;
+        }
+
+        // 7. left behind the screen or fallen out of the bottom
+        if (m->x + 250 < step || m->y > 248)
+            m->active = 0;
+    }
+}
+
+// ---- monster drawing --------------------------------------------------------------------------
+
+// Pictures of an alarmed chicken by its tick: it looks round, flaps, then waits to run.
+struct ChickenLook {
+    int lastTick;  // the picture holds up to this tick
+    int picture;
+};
+static const ChickenLook chickenAlarm[] = {
+    {  9, 79 },
+    { 39, 78 },
+    { 44, 79 },
+    { 49, 78 },
+    { 54, 79 },
+};
+const int kChickenAlarmFrames = 85;  // an alarmed chicken runs on its own after this many frames
+
+static int alarmedPicture(int tick) {
+    for (unsigned i = 0; i < sizeof(chickenAlarm) / sizeof(chickenAlarm[0]); i++)
+        if (tick <= chickenAlarm[i].lastTick)
+            return chickenAlarm[i].picture;
+    return 78;
+}
+
+// Block image of the monster this frame, or -1 when it is not drawn. May run the chicken's timers.
+static int monsterPicture(Monster *m) {
+    switch (m->kind) {
+    case 1:
+        if (m->dx != 0)
+            return blobbas[(m->tick / 6) & 3];
+        if (m->tick <= 63 || (m->tick & 8))
+            return 12;  // flattened; blinks in its last frames
+        return -1;
+    case 2:
+        return 14 + m->dx + ((m->tick >> 3) & 1);
+    case 3:
+        return bat[(m->tick / 6) & 3];
+    case 4:
+        return 35 + m->tick / 4;
+    case 5:
+        return 54 + ((m->tick / 15) & 1) + (m->dx > 0 ? 1 : -1);
+    case 6:
+        if (m->dx > 0)
+            return 121 + ((m->tick >> 2) & 3);
+        if (m->dx < 0)
+            return 144 - ((m->tick >> 2) & 3);
+        return m->tick <= 185 ? 125 : 126;  // stunned, waking up
+    case 7:
+        if (m->aux == 0) {
+            // A calm chicken hops up one pixel for five frames every hundred frames.
+            if (m->tick == 5 && m->y != m->homeY) {
+                m->y = m->homeY;
+                m->tick = 0;
+            } else if (m->tick == 100 && m->y == m->homeY) {
+                m->y = m->homeY - 1;
+                m->tick = 0;
+            }
+            return 77;
+        }
+        if (m->aux == 1) {
+            int picture = alarmedPicture(m->tick);
+            if (m->tick >= kChickenAlarmFrames) {
+                chickenFlees(m);
+                picture = 78;
+            }
+            return picture;
+        }
+        return chicken[(m->tick / 6) & 3];
+    case 8:
+        return 211 + m->frame + (m->aux >= 0 ? 20 : 0);
+    case 9:
+        return 220 + ((m->tick >> 3) & 3);
+    case 10:
+        return m->dx >= 0 ? 78 : 77;
+    case 11:
+        return m->dx >= 0 ? 78 : 77;  // small picture; the big ones are drawn by the caller
+    default:
+        return 20;
+    }
+}
+
+void drawMonsters() {
+    for (int i = 0; i < kMaxMonsters; i++) {
+        Monster *m = &monst[i];
+        if (!m->active)
+            continue;
+        if (m->kind == 11 && m->frame != 0) {
+            drawBigFlibbo(m->frame == 1 ? kBossWaiting : kBossCircling, m->x - 8 - step, m->y - 16);
+            continue;
+        }
+        int picture = monsterPicture(m);
+        if (picture >= 0)
+            drawSprite(m->x, m->y, picture);
+    }
+}
+
+// ---- moving platforms -------------------------------------------------------------------------
+
+// Any non-empty block stops a platform; codes beyond the block table (596) count as non-empty.
+static int platformBlocked(int x, int y) {
+    int code = getBlockAtPos(x, y);
+    if (code < 0 || code >= kBlockImages)
+        return 1;
+    return block_type[code] != 0;
+}
+
+void updatePlatforms(Figure *fig) {
+    int width = mapLength * kCell;
+    fig->platform = -1;
+    for (int i = 0; i < pcount && i < kMaxPlatforms; i++) {
+        Platform *p = &platforms[i];
+
+        // Move, turning at the top, the lowest row, and before any block.
+        p->y += p->dy;
+        if ((p->y & 15) == 0) {
+            int ahead = p->y + 16 * p->dy;
+            if (p->y == 224 || p->y == 0)
+                p->dy = -p->dy;
+            else if (p->x >= 0 && p->x < width && ahead >= 0 && ahead < kPlayHeight &&
+                     platformBlocked(p->x, ahead))
+                p->dy = -p->dy;
+        }
+
+        // The hero rides it, or is crushed under it.
+        if (!fig->active || fig->dying || fig->toiletState == 2)
+            continue;
+        int hx = fig->x, hy = fig->y, vy = fig->vy;
+        int px = p->x, py = p->y;
+        if (hx > px + 12 || hx < px - 11)
+            continue;
+        // Catch window grows with the fall speed so a fast fall cannot pass through.
+        int reach = vy >> 2;
+        if (vy > 0 && hy >= py - 16 - reach && hy <= py - 16 + reach) {
+            fig->platform = i;  // a later platform wins
+            continue;
+        }
+        if (hy >= py + 1 && hy <= py + 16 && p->dy == 1 && (py & 15) == 0 && py <= 223 &&
+            px >= 0 && px < width && py + 32 < kPlayHeight && platformBlocked(px, py + 32)) {
+            killFigure(fig, KILL_SQUASH);
+            playSFX(kSfxSqueezed);
+        }
+    }
+}
+
+void drawPlatforms() {
+    for (int i = 0; i < pcount && i < kMaxPlatforms; i++) {
+        Platform *p = &platforms[i];
+        p->frame = (p->frame + 1) & 15;
+        drawSprite(p->x, p->y, p->frame <= 7 ? 66 : 86);
+    }
+}
 // ==== end monsters, platforms, effects [actors] ====
 
 // ==== level-complete tally [menus] ====
