@@ -5,4 +5,51 @@
 // ==== end error [foundation] ====
 
 // ==== cheats [menus] ====
+#include "main.h"
+
+int cheatStruct[7];
+
+// Our four sequences, one direction per typed code (16 left, 32 right, 64 down, 128 up).
+const int cheatCodes[24] = {
+    16, 32, 16, 32, 128, 64,     // 0: lethal blocks become solid
+    128, 128, 64, 128, 64, 64,   // 1: six lives
+    64, 64, 16, 64, 64, 32,      // 2: the full-bellied look
+    32, 32, 32, 16, 128, 128,    // 3: walking speed 4
+};
+unsigned char indexesToCheck[4] = {1, 1, 1, 1};
+
+static const int kCheatLength = 6;   // directions per sequence
+static const int kCheatCount = 4;    // sequences followed side by side
+
+int checkCheatKey(int code)
+{
+    int p = cheatStruct[6] & 0xFF;
+    if (p >= kCheatLength)
+        p = 0;
+    int matched = -1;  // highest-numbered sequence still matching after this code
+    for (int j = 0; j < kCheatCount; j++) {
+        if (indexesToCheck[j] && code == cheatCodes[kCheatLength * j + p])
+            matched = j;
+        else
+            indexesToCheck[j] = 0;
+    }
+    if (matched < 0) {
+        // The code that broke the attempt does not begin the next one.
+        for (int j = 0; j < kCheatCount; j++)
+            indexesToCheck[j] = 1;
+        cheatStruct[6] &= ~0xFF;
+        return 0;
+    }
+    p++;
+    cheatStruct[6] = (cheatStruct[6] & ~0xFF) | p;
+    if (p < kCheatLength)
+        return 0;
+    for (int j = 0; j < kCheatCount; j++)
+        indexesToCheck[j] = 1;
+    cheatStruct[6] &= ~0xFF;
+    cheatStruct[matched] = 1;
+    if (matched == 1)
+        lives = 6;
+    return 1;
+}
 // ==== end cheats [menus] ====

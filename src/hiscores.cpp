@@ -1,0 +1,231 @@
+// hiscores.cpp -- the game's own files: paths, byte scrambling, atomic writes, the hiscore table
+#include "hiscores.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "debug.h"
+
+// Our default hiscore names: capitals and digits, three to eight characters.
+const char *const score_names[kDefaultNameCount] = {
+    "ZEBLON",   "FLIBBO",   "GOBBLER",  "MUNCHER",  "NIBBLES",  "CHOMP",
+    "BURPY",    "CRUMBS",   "DUMPLING", "PUDDING",  "WAFFLES",  "NOODLE",
+    "PICKLE",   "TRUFFLE",  "MUFFIN",   "BISCUIT",  "PRETZEL",  "DONUT",
+    "GRAVY",    "BAGEL",    "SPROUT",   "TURNIP",   "RADISH",   "PARSNIP",
+    "PEPPER",   "NUTMEG",   "GINGER",   "FUDGE",    "TOFFEE",   "SNACK42",
+    "HUNGRY8",  "BELLY",    "FORK",     "SPOON",    "LADLE",    "KETTLE",
+};
+static_assert(sizeof(score_names) / sizeof(score_names[0]) == kDefaultNameCount, "36 default names");
+
+// Not a default name, so only a player can put it into the table.
+const char kSkipLevelWord[7] = "HOPPER";
+
+Hiscore hiscores[kHiscoreCount] = {
+    {"", 1, {0, 0}, 1000}, {"", 1, {0, 0}, 900}, {"", 1, {0, 0}, 800}, {"", 1, {0, 0}, 700},
+    {"", 1, {0, 0}, 600},  {"", 1, {0, 0}, 500}, {"", 1, {0, 0}, 400}, {"", 1, {0, 0}, 300},
+    {"", 1, {0, 0}, 200},  {"", 1, {0, 0}, 100},
+};
+char fname_buf[1024];
+const char *configFolder = nullptr;
+
+const char *filename(const char *folder, const char *name, const char *extension)
+{
+    if (folder)
+        snprintf(fname_buf, sizeof(fname_buf), "%s%s%c%s.%s", "./", folder, '/', name, extension);
+    else
+        snprintf(fname_buf, sizeof(fname_buf), "%s%s.%s", "./", name, extension);
+    return fname_buf;
+}
+
+// Each stored byte is the plain byte XOR the stored byte before it (the seed for the first),
+// so one damaged byte spoils only itself and its successor.
+void codebuf(unsigned char *buf, int length, int seed)
+{
+    unsigned char s = (unsigned char)seed;
+    for (int i = 0; i < length; i++) {
+        s ^= buf[i];
+        buf[i] = s;
+    }
+}
+
+void decodebuf(unsigned char *buf, int length, int seed)
+{
+    unsigned char s = (unsigned char)seed;
+    for (int i = 0; i < length; i++) {
+        unsigned char c = buf[i];
+        buf[i] = s ^ c;
+        s = c;
+    }
+}
+
+// ---- atomic replacement ----
+
+static char tmpPath[1100];
+
+static void makeTmpPath(const char *path)
+{
+    snprintf(tmpPath, sizeof(tmpPath), "%s.tmp", path);
+}
+
+FILE *beginAtomicWrite(const char *path, const char *mode)
+{
+    makeTmpPath(path);
+    return fopen(tmpPath, mode);
+}
+
+// The rename itself is only durable once the folder entry is on disk.
+static void syncFolderOf(const char *path)
+{
+    char dir[1100];
+    snprintf(dir, sizeof(dir), "%s", path);
+    char *slash = strrchr(dir, '/');
+    if (slash)
+        *slash = 0;
+    else
+        snprintf(dir, sizeof(dir), ".");
+    int fd = open(dir[0] ? dir : "/", O_RDONLY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+int finishAtomicWrite(FILE *tmp, const char *path)
+{
+    makeTmpPath(path);
+    int ok = !ferror(tmp) && fflush(tmp) == 0 && fsync(fileno(tmp)) == 0;
+    if (fclose(tmp) != 0)
+        ok = 0;
+    if (ok && rename(tmpPath, path) == 0) {
+        syncFolderOf(path);
+        return 0;
+    }
+    remove(tmpPath);
+    return -1;
+}
+
+// ---- the table ----
+
+void hiscoresToBytes(unsigned char *out)
+{
+    for (int p = 0; p < kHiscoreCount; p++) {
+        unsigned char *r = out + p * kHiscoreRecordSize;
+        memcpy(r, hiscores[p].name, 9);
+        r[9] = hiscores[p].kind;
+        r[10] = hiscores[p].reserved[0];
+        r[11] = hiscores[p].reserved[1];
+        unsigned v = (unsigned)hiscores[p].score;
+        r[12] = (unsigned char)(v & 0xFF);
+        r[13] = (unsigned char)((v >> 8) & 0xFF);
+        r[14] = (unsigned char)((v >> 16) & 0xFF);
+        r[15] = (unsigned char)((v >> 24) & 0xFF);
+    }
+}
+
+void hiscoresFromBytes(const unsigned char *in)
+{
+    for (int p = 0; p < kHiscoreCount; p++) {
+        const unsigned char *r = in + p * kHiscoreRecordSize;
+        memcpy(hiscores[p].name, r, 9);
+        hiscores[p].kind = r[9];
+        hiscores[p].reserved[0] = r[10];
+        hiscores[p].reserved[1] = r[11];
+        unsigned v = (unsigned)r[12] | ((unsigned)r[13] << 8) | ((unsigned)r[14] << 16) | ((unsigned)r[15] << 24);
+        hiscores[p].score = (int)v;
+    }
+}
+
+void saveBuffer()
+{
+    // The table is scrambled in a copy, so the one in memory never holds scrambled bytes.
+    unsigned char buf[kHiscoreFileSize];
+    hiscoresToBytes(buf);
+    codebuf(buf, kHiscoreFileSize, kScrambleSeed);
+    const char *path = filename(configFolder, "hiscores", "dat");
+    FILE *f = beginAtomicWrite(path, "wb");
+    if (!f)
+        return;  // unwritable folder: the table lives on in memory for this run
+    fwrite(buf, 1, kHiscoreFileSize, f);
+    finishAtomicWrite(f, path);
+}
+
+// Draws a default name not yet taken in this table: random start, then the next free index.
+static void drawDefaultName(int p, int *taken)
+{
+    int k = gameRandom() % kDefaultNameCount;
+    while (taken[k])
+        k = (k + 1) % kDefaultNameCount;
+    taken[k] = 1;
+    memset(hiscores[p].name, 0, 9);
+    strncpy(hiscores[p].name, score_names[k], 8);
+}
+
+void resetHiscores()
+{
+    int taken[kDefaultNameCount] = {0};
+    for (int p = 0; p < kHiscoreCount; p++) {
+        drawDefaultName(p, taken);
+        hiscores[p].kind = 1;
+        hiscores[p].score = 1000 - 100 * p + gameRandom() % 100;
+    }
+    saveBuffer();
+}
+
+void loadHiscores()
+{
+    FILE *f = fopen(filename(configFolder, "hiscores", "dat"), "rb");
+    if (!f) {
+        resetHiscores();
+        return;
+    }
+    // A short file overwrites only its own length; the rest keeps the table's bytes and is
+    // unscrambled with them, so a truncated file normally fails the checks below.
+    unsigned char buf[kHiscoreFileSize];
+    hiscoresToBytes(buf);
+    size_t got = fread(buf, 1, kHiscoreFileSize, f);
+    (void)got;
+    fclose(f);
+    decodebuf(buf, kHiscoreFileSize, kScrambleSeed);
+    hiscoresFromBytes(buf);
+
+    int taken[kDefaultNameCount] = {0};
+    for (int p = 0; p < kHiscoreCount; p++) {
+        Hiscore *h = &hiscores[p];
+        if (h->name[8] != 0 || (unsigned)h->score > kPlausibleScoreLimit || h->kind > 2) {
+            // An edited or damaged file: every row becomes a CHEATER row, stored at once.
+            for (int q = 0; q < kHiscoreCount; q++) {
+                memset(hiscores[q].name, 0, 9);
+                strcpy(hiscores[q].name, "CHEATER");
+                hiscores[q].score = (int)kPlausibleScoreLimit;
+                hiscores[q].kind = 2;
+            }
+            saveBuffer();
+            return;
+        }
+        if (h->kind == 1 || h->name[0] == 0)
+            drawDefaultName(p, taken);
+        if (strcmp(h->name, kSkipLevelWord) == 0)
+            cheatStruct[4] = 1;
+    }
+    // Not saved: default rows get new names at every start.
+}
+
+int saveHiscores(int score, const char *name)
+{
+    if (strcmp(name, kSkipLevelWord) == 0)
+        cheatStruct[4] = 1;
+    // An equal score goes below the older entry.
+    int p = kHiscoreCount - 1;
+    while (p > 0 && hiscores[p - 1].score < score) {
+        hiscores[p] = hiscores[p - 1];
+        p--;
+    }
+    memset(hiscores[p].name, 0, 9);
+    strncpy(hiscores[p].name, name, 8);
+    hiscores[p].kind = 0;
+    hiscores[p].score = score;
+    saveBuffer();
+    return p;
+}
