@@ -293,23 +293,24 @@ std::atomic<ModPlugFile *> musBuf(nullptr);
 // ==== music titles [music] ====
 // Module file names ("music/%s.mod" loose, "%s.mod" in the music archive): index digit, full
 // stop, the display title below; 10 and 11 are the level-complete fanfare and the logo jingle.
+// Each name is the song text assets/music/<name>.song that builds the module.
 const char *const musix[MUSIC_COUNT] = {
-    "0.zeblontheme",     //  0 title menu, game over
-    "1.greenhills",      //  1 levels 1-4
-    "2.mushroomwood",    //  2 levels 5-8
-    "3.crystalcaves",    //  3 levels 9-12
-    "4.frostpeaks",      //  4 levels 13-16
-    "5.desertwind",      //  5 levels 17-20
-    "6.deepwater",       //  6 levels 21-24
-    "7.clockworks",      //  7 levels 25-28
-    "8.stormclouds",     //  8 levels 29-32
-    "9.chickenfortress", //  9 levels 33 and 34
-    "x.levelcomplete",   // 10 level-complete screen
-    "y.jingle",          // 11 maker-logo screen
+    "0.hungryzeblon",    //  0 title menu, game over: calm, F major
+    "1.sunnymeadow",     //  1 levels 1-4: bouncy, C major
+    "2.seasidestroll",   //  2 levels 5-8: lilting, G major
+    "3.duskyforest",     //  3 levels 9-12: hushed, A minor
+    "4.picnichills",     //  4 levels 13-16: playful, D major
+    "5.tidalcaves",      //  5 levels 17-20: driving, E minor
+    "6.thornwood",       //  6 levels 21-24: tense, D minor
+    "7.windyridge",      //  7 levels 25-28: heroic, B flat major
+    "8.kitchengate",     //  8 levels 29-32: urgent, C minor
+    "9.bigchicken",      //  9 levels 33 and 34, the boss: frantic, F sharp minor
+    "x.levelcomplete",   // 10 level-complete screen, plays once
+    "y.jingle",          // 11 maker-logo screen, plays once
 };
 const char *const musix_titles[MUSIC_TITLE_COUNT] = {
-    "zeblontheme", "greenhills", "mushroomwood", "crystalcaves", "frostpeaks",
-    "desertwind", "deepwater", "clockworks", "stormclouds", "chickenfortress",
+    "hungryzeblon", "sunnymeadow", "seasidestroll", "duskyforest", "picnichills",
+    "tidalcaves", "thornwood", "windyridge", "kitchengate", "bigchicken",
 };
 // ==== end music titles [music] ====
 
