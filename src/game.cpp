@@ -873,4 +873,117 @@ void drawPlatforms() {
 // ==== end monsters, platforms, effects [actors] ====
 
 // ==== level-complete tally [menus] ====
+#include <cstdio>
+#include "fpshelper.h"
+#include "gfx_sdl2.h"
+#include "i18n.h"
+#include "keyhelper_sdl2.h"
+#include "main.h"
+#include "sound.h"
+
+static const int kTallyFirstTick = 192;   // tick of the first tally frame (the level stays frozen)
+static const int kTallyFrames = 200;      // frames the tally runs before it waits for a key
+static const int kFoodBonusTick = 242;
+static const int kLivesBonusTick = 292;
+static const int kWarpBonusTick = 342;
+static const int kEnergyPerFoodPoint = 744;  // 148800 / 744 = 200 points for a full belly
+static const int kScoreMax = 99999;
+static const int kJingleLevelComplete = 10;  // module "x.levelcomplete"
+
+static const char *tallyText(int entry)
+{
+    return translation[lang_id * kTextsPerLanguage + entry];
+}
+
+// Adds a bonus unless the score is already at its top; the sum stops at 99999.
+static void addBonus(int bonus)
+{
+    if (score > kScoreMax - 1)
+        return;
+    score = score + bonus > kScoreMax ? kScoreMax : score + bonus;
+}
+
+void showMadeIt(Figure *hero)
+{
+    int foodBonus = energyLeft / kEnergyPerFoodPoint;
+    int livesBonus = lives >= 10 ? 199 : lives * 20;
+    int warpBonus = hero->madeIt == 2 ? 100 : 0;
+    char foodText[64], livesText[64], warpText[64];
+    snprintf(foodText, sizeof(foodText), "%s: %04d", tallyText(71), foodBonus);
+    snprintf(livesText, sizeof(livesText), "%s: %04d", tallyText(72), livesBonus);
+    snprintf(warpText, sizeof(warpText), "%s: %04d", tallyText(75), warpBonus);
+
+    stopMusic(music);
+    music = loadMusic(kJingleLevelComplete);
+    MP_PlayMusic(music, 0);
+
+    hero->active = 0;
+    initFPS();
+    if (hero->madeIt == 3) {
+        // A skipped level earns nothing and shows no tally.
+        hero->active = 1;
+        return;
+    }
+
+    for (int t = kTallyFirstTick; t < kTallyFirstTick + kTallyFrames; t++) {
+        // The tally cannot be cut short: input is read and thrown away.
+        checkInput();
+        skipLevel = 0;
+        lastKey = 0;
+        lastKeyTyped = 0;
+        lastMouse = 0;
+
+        if (t == kFoodBonusTick)
+            addBonus(foodBonus);
+        if (t == kLivesBonusTick)
+            addBonus(livesBonus);
+        if (t == kWarpBonusTick)
+            addBonus(warpBonus);
+
+        drawScreen(t, hero, 0);
+        if (!skipFrame) {
+            darken();
+            int titleEntry;
+            if (hero->madeIt == 2) {
+                titleEntry = 73;
+            } else if (level == 34) {
+                titleEntry = 79;
+                // The victory flashes the background until the lives bonus is in.
+                drawBackground = t < kLivesBonusTick ? (t >> 4) & 1 : 1;
+            } else if (level == 33) {
+                titleEntry = 78;
+            } else {
+                titleEntry = 77;
+            }
+            drawTextCenterAt(screen, tallyText(titleEntry), 60, fontbig);
+            if (t >= kFoodBonusTick)
+                drawTextCenterAt(screen, foodText, 90, fontbig);
+            if (t >= kLivesBonusTick)
+                drawTextCenterAt(screen, livesText, 110, fontbig);
+            if (t >= kWarpBonusTick && level <= 32)
+                drawTextCenterAt(screen, warpText, 130, fontbig);
+            if (level == 33) {
+                drawTextCenterAt(screen, tallyText(82), 160, fontbig);
+                drawTextCenterAt(screen, tallyText(83), 180, fontbig);
+            } else if (level < 33) {
+                char next[64];
+                snprintf(next, sizeof(next), tallyText(81), level + 1);
+                drawTextCenterAt(screen, tallyText(80), 160, fontbig);
+                drawTextCenterAt(screen, next, 180, fontbig);
+            }
+            flipScreen();
+        }
+        controlFPS();
+    }
+
+    while (!lastKey && !lastMouse) {
+        if (!skipFrame) {
+            drawTextCenterAt(screen, tallyText(104), 208, font);
+            flipScreen();
+        }
+        checkInput();
+        controlFPS();
+    }
+    hero->active = 1;
+}
 // ==== end level-complete tally [menus] ====
