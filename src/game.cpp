@@ -167,6 +167,732 @@ void drawLoop(SDL_Surface *image, int offset) {
 // ==== end tile queries, scan, rendering [world] ====
 
 // ==== hero [world] ====
+#include <cstring>
+#include "debug.h"
+#include "i18n.h"
+#include "main.h"
+#include "sound.h"
+
+int last_right = 0;
+int last_left = 0;
+
+// Effects the hero starts (indexes of the effect table).
+enum HeroSound {
+    HERO_SND_JUMP = 0, HERO_SND_KLONK = 1, HERO_SND_DOUGHNUT = 3, HERO_SND_DRINK = 4,
+    HERO_SND_OPENDOOR = 5, HERO_SND_CLOSEDOOR = 6, HERO_SND_BELLYNOISE = 7, HERO_SND_FART = 8,
+    HERO_SND_CHECKPOINT = 10, HERO_SND_1UP = 11, HERO_SND_FOOTGATE = 12,
+    HERO_SND_FOODOVERKILL = 13, HERO_SND_LANDING = 18, HERO_SND_SPIKEDEAD = 20,
+    HERO_SND_SQUEEZED = 21, HERO_SND_FALLINTOHOLE = 22, HERO_SND_LADDERCLIMB = 25
+};
+
+// Tuning, in the hero's units.
+const int kJumpSpeed = -18;        // quarter pixels per frame: -5,-5,-4,... a 50-pixel apex in 18 frames
+const int kHopSpeed = -7;          // stomp hop, about 10 pixels
+const int kRestingVy = 8;          // vy after a landing: standing heroes land again every frame
+const int kFallCapEarly = 11;      // vy cap during the first 50 frames of a fall
+const int kFallCapLate = 12;       // vy cap afterwards: 3 pixels per frame
+const int kLongFall = 50;          // frames of falling before the late cap and the landing sound
+const int kSpeedFast = 4;          // half pixels per frame in the air, boosted or with the fast cheat
+const int kSpeedSlow = 2;          // the last approach to a wall
+const int kIdleLimit = 500;        // idle frames before the hero turns to face the viewer
+const int kWalkCost = 40;          // energyLeft per frame of horizontal movement
+const int kIdleCost = 20;          // energyLeft per frame standing or climbing
+const int kJumpCost = 80;          // energyLeft per jump start
+const int kDrinkEnergy = 3720;     // energyLeft from block 41
+const int kDoughnutEnergy = 7440;  // energyLeft from block 42
+const int kHoleSoundY = 224;       // below this y the hole sound starts
+const int kHoleDeathY = 260;       // below this y the hero is lost
+const int kToiletEnd = 192;        // frames of a toilet visit
+const int kFartFrames = 48;        // frames of the fart animation (16 per image)
+const int kMaxLives = 99;
+const int kMaxScore = 99999;
+
+// Blocks the hero reacts to.
+const int BLOCK_EXIT = 58, BLOCK_GATE = 88, BLOCK_LIFE = 26, BLOCK_DRINK = 41, BLOCK_DOUGHNUT = 42;
+const int BLOCK_TOILET = 169, BLOCK_CHECKPOINT = 17, BLOCK_CRUMBLE = 22, BLOCK_SCORE = 40;
+const int BLOCK_SHINE = 20, BLOCK_BOOST = 81, BLOCK_GOAL = 84;
+
+// Effect types the hero starts on map cells.
+const int ANIM_CRACK = 1, ANIM_CRUMBLE = 2, ANIM_SHINE = 5, ANIM_GATE = 6, ANIM_FLAG = 7;
+const int ANIM_PICKUP = 8;
+
+// Toilet visit pictures by (frame counter >> 4): sit down, door closes, the long wait, door opens.
+static const int toiletImages[kToiletEnd / 16] = {
+    260, 261, 262, 263, 263, 263, 263, 263, 263, 263, 264, 265,
+};
+static_assert(sizeof(toiletImages) / sizeof(toiletImages[0]) == kToiletEnd / 16, "12 phases");
+
+static int normalSpeed() { return cheatStruct[3] ? kSpeedFast : 3; }   // fast cheat
+static int fullBelly(const Figure *fig) { return fig->starsEaten > 15 || cheatStruct[2]; }
+static inline int inMapX(int x) { return x >= 0 && x < mapLength * kCell; }
+
+// Ground under a foot: any code above the map blocks, solid or ladder; nothing below the screen.
+static int firm(int px, int py) {
+    if (!inMapX(px) || py > 239)
+        return 0;
+    if (py < 0)
+        py = 0;
+    int code = getBlockAtPos(px, py);
+    if ((unsigned)code > (unsigned)(kMapBlocks - 1))
+        return 1;
+    return block_type[code] == BT_SOLID || block_type[code] == BT_LADDER;
+}
+
+static void setX(Figure *fig, int x) {
+    fig->x = x;
+    fig->xHalf = 2 * x;
+}
+
+void addLife() {
+    if (lives > kMaxLives - 1)
+        return;
+    playSFX(HERO_SND_1UP);
+    lives++;
+}
+
+void addScore(int n) {
+    if (score > kMaxScore - 1)
+        return;
+    score += n;
+    if (score > kMaxScore)
+        score = kMaxScore;
+}
+
+void decreaseEnergy(int n) {
+    energyLeft = n < energyLeft ? energyLeft - n : 0;
+}
+
+void increaseEnergy(int n) {
+    energyLeft += n;
+    if (energyLeft > kEnergyFull)
+        energyLeft = kEnergyFull;
+}
+
+void setDeath(int cause) {
+    if (cause < 0) {
+        messageString[0] = 0;
+        pooAction = 1;
+        return;
+    }
+    const char *text = "";
+    if (cause < kTextsPerLanguage && translation[lang_id * kTextsPerLanguage + cause])
+        text = translation[lang_id * kTextsPerLanguage + cause];
+    snprintf(messageString, sizeof messageString, "%s", text);
+    pooAction = 0;
+}
+
+void placeFigure(Figure *fig, int x, int y) {
+    fig->active = 1;
+    fig->sprite = cheatStruct[2] ? 241 : 24;
+    fig->speed = normalSpeed();
+    fig->x = x;
+    fig->y = y;
+    fig->xHalf = 2 * x;
+    fig->deathSound = -1;
+    fig->platform = -1;
+    fig->dying = 0;
+    fig->madeIt = 0;
+    fig->onGate = 0;
+    fig->bounce = 0;
+    fig->vy = 0;
+    fig->jumpHeld = 0;
+    fig->animTick = 0;
+    fig->waitTicks = 0;
+    fig->starsEaten = 0;
+    fig->boostTimer = 0;
+    fig->hurtTimer = 0;
+    fig->toiletState = 0;
+}
+
+void killFigure(Figure *fig, int cause) {
+    if (fig->dying)
+        return;                         // the first cause of a frame decides
+    if (cause == KILL_REMOVE) {
+        fig->active = 0;
+        fig->waitTicks = 0;
+        return;
+    }
+    fig->vy = 0;
+    fig->deathX = fig->x;
+    fig->boostTimer = 0;
+    fig->hurtTimer = 0;
+    fig->animTick = -1;
+    fig->speed = normalSpeed();
+    fig->waitTicks = 0;
+    if (cause == KILL_SPIKES) {
+        fig->dying = 3;
+        fig->waitTicks = 20;
+    } else if (cause == KILL_SQUASH) {
+        fig->dying = 2;
+        fig->waitTicks = 160;
+        setDeath(cause);
+    } else if (cause == KILL_DROWN) {
+        fig->dying = 4;
+    } else if (cause == KILL_OVEREAT || cause > 0) {
+        fig->dying = 1;
+        setDeath(cause);
+    } else {
+        fig->dying = 1;                 // fell out of the level: floats back up in silence
+    }
+}
+
+int haveMadeit(Figure *fig) { return fig->active && fig->madeIt; }
+
+int isActive(Figure *fig) { return fig->active && !fig->dying && fig->toiletState != 2; }
+
+int isWet(Figure *fig) {
+    int cx = fig->x + 8, cy = fig->y + 8;
+    if (!inMapX(cx) || cy < 0 || cy > 239)
+        return 0;
+    int code = getBlockAtPos(cx, cy);
+    return code == 145 || code == 146 || (code >= 160 && code <= 168);
+}
+
+int onLadder(Figure *fig, int dy) {
+    int px1 = fig->x + 4, px2 = fig->x + 11, py = fig->y + dy;
+    if (px1 < 0)
+        return 0;
+    if (isLadderBlock(px1, py) && isLadderBlock(px2, py))
+        return 1;
+    return isLadderBlock(px1, py + 12) && isLadderBlock(px2, py + 12);
+}
+
+void drawFigure(Figure *fig) {
+    if (!fig->active)
+        return;
+    // On a ladder every frame shows one of the two climbing pictures.
+    int image = onLadder(fig, 0) ? 27 + ((fig->sprite >> 1) & 1) : fig->sprite;
+    drawSprite(fig->x, fig->y, image);
+}
+
+void eatStar(Figure *fig) {
+    addScore(10);
+    fig->starsEaten++;
+    switch (fig->starsEaten) {
+    case 16:                            // the belly warns: time to find a toilet
+        t2go = 120;
+        playSFX(HERO_SND_BELLYNOISE);
+        break;
+    case 18:
+        fig->toiletState = 1;
+        fig->toiletTicks = 0;
+        playSFX(HERO_SND_FART);
+        break;
+    case 20:
+        playSFX(HERO_SND_FOODOVERKILL);
+        if (!fig->dying)
+            killFigure(fig, KILL_OVEREAT);
+        break;
+    default:
+        break;
+    }
+}
+
+void moveForward(int n) {
+    for (int k = 0; k < n; k++) {
+        if (step + kViewWidth < mapLength * kCell)
+            step++;
+        if (step + kViewWidth + 16 < mapLength * kCell)
+            tileScan(step + kViewWidth + 16, 1);
+    }
+}
+
+void moveBackward(int n) {
+    for (int k = 0; k < n; k++) {
+        if (step > 0)
+            step--;
+        int c = step - 16;
+        if (c < 0 || c >= mapLength * kCell)
+            continue;
+        // Nothing chases the hero from behind: chicken markers met here just vanish.
+        for (int r = 0; r < kMapRows; r++)
+            spawnMonsterAt(c, r * kCell, 0);
+    }
+}
+
+// One frame of the toilet visit; the hero sits still and spends no energy.
+static void toiletStep(Figure *fig) {
+    int c = ++fig->toiletTicks;
+    if (c >= kToiletEnd) {
+        fig->starsEaten = 0;
+        fig->toiletState = 0;
+        // A walking picture: the next frame's walk step turns it into a standing one.
+        if (cheatStruct[2])
+            fig->sprite = last_right == 1 ? 242 : 246;
+        else
+            fig->sprite = last_right == 1 ? 5 : 1;
+        return;
+    }
+    fig->sprite = toiletImages[c >> 4];
+    if (c == 40 || c == 185)
+        playSFX(HERO_SND_CLOSEDOOR);
+    else if (c == 104)
+        playSFX(HERO_SND_FART);
+    else if (c == 150)
+        playSFX(HERO_SND_OPENDOOR);
+}
+
+// One frame of the death animation; the end clears active and the game loop takes over.
+static void deathStep(Figure *fig) {
+    int t = ++fig->animTick;
+    switch (fig->dying) {
+    case 1:                             // float away, swaying 12 pixels each side, 64-frame period
+        fig->y += fig->vy >> 4;
+        fig->vy -= 1;
+        setX(fig, fig->deathX + 12 - (sinusWave[(2 * t) & 126] >> 1));
+        fig->sprite = 214 + ((t >> 2) % 3);
+        if (t > 150)
+            fig->active = 0;
+        break;
+    case 2:
+        fig->sprite = 217 + ((t >> 4) % 3);
+        if (t > 47)
+            fig->active = 0;
+        break;
+    case 3:
+        fig->sprite = 234 + ((t >> 3) % 6);
+        if (t > 47)
+            fig->active = 0;
+        break;
+    case 4:
+        fig->sprite = 272 + ((t >> 4) & 7);
+        if (t > 127)
+            fig->active = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+// Falling out of the bottom: the hole sound once per attempt, then the silent death.
+static void bottomCheck(Figure *fig) {
+    if (fig->y > kHoleSoundY && fig->deathSound == -1)
+        fig->deathSound = playSFX(HERO_SND_FALLINTOHOLE);
+    if (fig->y > kHoleDeathY)
+        killFigure(fig, -2);
+}
+
+// The reaction of the block hit from below at the hero's centre top.
+static void bumpBlock(int px, int py) {
+    int code = getBlockAtPos(px, py);
+    int cx = px & ~15, cy = py & ~15;
+    int type = 0;
+    if (code == BLOCK_SCORE)
+        type = ANIM_CRACK;
+    else if (code == BLOCK_SHINE)
+        type = ANIM_SHINE;
+    else if (code >= BLOCK_BOOST && code <= BLOCK_GOAL)
+        type = code - 72;               // boost 9, doughnut 10, prize 11, goal 12
+    if (type && startAnim(cx, cy, type))
+        playSFX(HERO_SND_KLONK);
+    if (code == BLOCK_SCORE)
+        addScore(1);                    // every bump counts, even while it cracks
+}
+
+static void closeGate(Figure *fig) {
+    if (startAnim(fig->gateX, fig->gateY, ANIM_GATE))
+        playSFX(HERO_SND_FOOTGATE);
+}
+
+// Exit, spikes, gate, extra life, food, toilet, checkpoint; y lies in 0..239.
+static void levelChecks(Figure *fig) {
+    int x = fig->x, y = fig->y;
+
+    // exit
+    if (inMapX(x) && getBlockAtPos(x, y) == BLOCK_EXIT)
+        fig->madeIt = 1;
+    else if (endx != -1 && x > endx)
+        fig->madeIt = 1;
+
+    // spikes: a 2-pixel inset lets the hero brush their edges
+    if (fig->boostTimer == 0 &&
+        (isLeathalPos(x + 2, y + 2) || isLeathalPos(x + 13, y + 2) ||
+         isLeathalPos(x + 13, y + 13) || isLeathalPos(x + 2, y + 13))) {
+        killFigure(fig, KILL_SPIKES);
+        playSFX(HERO_SND_SPIKEDEAD);
+    }
+
+    // gates close behind the hero: each can be passed once
+    int gx = -1, gy = -1;
+    if (getBlockAtPos(x, y + 8) == BLOCK_GATE) {
+        gx = x & ~15;
+        gy = (y + 8) & ~15;
+    } else if (getBlockAtPos(x + 15, y + 8) == BLOCK_GATE) {
+        gx = (x + 15) & ~15;
+        gy = (y + 8) & ~15;
+    }
+    if (gx != -1) {
+        if (!fig->onGate) {
+            fig->onGate = 1;
+        } else if (gx != fig->gateX || gy != fig->gateY) {
+            closeGate(fig);
+        }
+        fig->gateX = gx;
+        fig->gateY = gy;
+    } else if (fig->onGate) {
+        closeGate(fig);
+        fig->onGate = 0;
+    }
+
+    // items at the centre
+    int px = x + 8, py = y + 8;
+    int cx = px & ~15, cy = py & ~15;
+    int code = getBlockAtPos(px, py);
+    if (code == BLOCK_LIFE) {
+        if (startAnim(cx, cy, ANIM_PICKUP) && lives <= kMaxLives - 1) {
+            playSFX(HERO_SND_1UP);
+            lives++;
+        }
+    }
+    if (code == BLOCK_DRINK || code == BLOCK_DOUGHNUT) {
+        increaseEnergy(code == BLOCK_DRINK ? kDrinkEnergy : kDoughnutEnergy);
+        if (startAnim(cx, cy, ANIM_PICKUP))
+            playSFX(code == BLOCK_DRINK ? HERO_SND_DRINK : HERO_SND_DOUGHNUT);
+        eatStar(fig);
+    }
+    if (getBlockAtPos(px, py) == BLOCK_TOILET && fig->starsEaten > 0 && fig->toiletState == 0) {
+        setX(fig, (x + 8) & ~15);
+        fig->y = (y + 8) & ~15;
+        t2go = 0;
+        fig->toiletTicks = 0;
+        fig->starsEaten = 0;
+        fig->toiletState = 2;
+        playSFX(HERO_SND_OPENDOOR);
+    }
+
+    // checkpoint under the feet: a lost life restarts here
+    x = fig->x;
+    y = fig->y;
+    if (getBlockAtPos(x + 8, y + 14) == BLOCK_CHECKPOINT) {
+        int fx = (x + 8) & ~15, fy = (y + 14) & ~15;
+        setStart(fx, fy, 1);
+        if (!isAnimStarted(fx, fy, ANIM_FLAG) && startAnim(fx, fy, ANIM_FLAG))
+            playSFX(HERO_SND_CHECKPOINT);
+    }
+}
+
+// Head bump, then crumbling ground under the feet; y lies in 0..239.
+static void headAndFeet(Figure *fig) {
+    int x = fig->x, y = fig->y;
+    int blocked = x < 0 || !inMapX(x + 15) || isSolidPos(x, y, 0) || isSolidPos(x + 15, y, 0);
+    if (blocked || (fig->vy < 0 && getBlockAtPos(x + 8, y) == BLOCK_GOAL)) {
+        if (inMapX(x + 8))
+            bumpBlock(x + 8, y);
+        fig->y = (y + 15) & ~15;
+        fig->vy = kRestingVy;
+    }
+
+    y = fig->y;
+    int code = getBlockAtPos(x + 8, y + 16);
+    if (inMapX(x + 8) && code == BLOCK_CRUMBLE)
+        startAnim((x + 8) & ~15, (y + 16) & ~15, ANIM_CRUMBLE);
+    int noGround = y + 16 > 239 ||
+                   (code >= 0 && code < kMapBlocks && block_type[code] != BT_SOLID &&
+                    block_type[code] != BT_LADDER);
+    if (noGround) {
+        if (getBlockAtPos(x, y + 16) == BLOCK_CRUMBLE)
+            startAnim(x & ~15, (fig->y + 16) & ~15, ANIM_CRUMBLE);
+        if (getBlockAtPos(x + 15, fig->y + 16) == BLOCK_CRUMBLE)
+            startAnim((x + 15) & ~15, (fig->y + 16) & ~15, ANIM_CRUMBLE);
+    }
+}
+
+// Step 4: horizontal movement; returns bit 1 when the right branch ran, bit 2 the left one.
+static int moveSideways(Figure *fig, int left, int right, int airborne, int viewStep) {
+    int xfrac = fig->x & 15;
+    int ran = 0;
+    int held = left || right;
+    if (held) {
+        last_right = 0;
+        last_left = 0;
+    }
+    int A = airborne;
+
+    if (right || (!held && last_right == 1 && xfrac != 0)) {
+        last_right = 1;
+        ran |= 1;
+        int x = fig->x, y = fig->y;
+        if (isSolidPos(x + 16, y, A) || isSolidPos(x + 16, y + 15, A)) {
+            setX(fig, (x + 7) & ~15);   // flush against the wall
+        } else {
+            if (fig->speed > kSpeedSlow && (isSolidPos(x + 17, y, A) || isSolidPos(x + 17, y + 15, A)))
+                fig->speed = kSpeedSlow;
+            fig->xHalf += fig->speed;
+            fig->x = fig->xHalf >> 1;
+            if (!right && (fig->x & 15) < xfrac)
+                setX(fig, fig->x & ~15);  // a released key glides to the next cell boundary
+        }
+    } else if (!held) {
+        last_right = 0;
+    }
+
+    if (left || (last_left == 1 && xfrac != 0)) {
+        last_left = 1;
+        ran |= 2;
+        int x = fig->x, y = fig->y;
+        if (x <= viewStep || isSolidPos(x - 1, y, A) || isSolidPos(x - 1, y + 15, A)) {
+            setX(fig, (x + 7) & ~15);
+        } else {
+            if (fig->speed > kSpeedSlow && (isSolidPos(x - 2, y, A) || isSolidPos(x - 2, y + 15, A)))
+                fig->speed = kSpeedSlow;
+            fig->xHalf -= fig->speed;
+            fig->x = fig->xHalf >> 1;
+            if (!left && xfrac < (fig->x & 15))
+                setX(fig, (fig->x + 7) & ~15);
+        }
+    } else {
+        last_left = left;
+    }
+    return ran;
+}
+
+// Step 7: may the hero start a jump from where it is?
+static int mayJump(Figure *fig) {
+    int x = fig->x, y = fig->y;
+    int ladder = onLadder(fig, 0);
+    if (!inMapX(x))
+        return ladder;
+    int supported = firm(x, y + 16) || !inMapX(x + 15) || firm(x + 15, y + 16) ||
+                    fig->bounce == 1 || fig->platform >= 0;
+    if (!supported || ladder)
+        return ladder;
+    // head room: solid blocks refuse the jump, ladders above do not
+    return !isSolidPos(x, y - 2, 0) && inMapX(x + 15) && !isSolidPos(x + 15, y - 2, 0);
+}
+
+static void climb(Figure *fig, int down) {
+    fig->animTick++;
+    fig->sprite = ((fig->animTick / 3) & 3) + 1;
+    int x = fig->x;
+    if (down) {
+        int ny = fig->y + 2;
+        fig->y = ny;
+        if (!inMapX(x) || !inMapX(x + 15) || isSolidPos(x, ny + 16, 0) ||
+            isSolidPos(x + 15, ny + 16, 0)) {
+            fig->y = ny & ~15;          // reached the floor
+            fig->vy = kRestingVy;
+        } else {
+            fig->vy = 0;
+            if ((ny & 15) == 0)
+                playSFX(HERO_SND_LADDERCLIMB);
+        }
+        return;
+    }
+    fig->speed = normalSpeed();
+    int ny = fig->y - 2;
+    fig->y = ny;
+    if (inMapX(x) && isSolidPos(x, ny, 0) && !isSolidPos(x, ny - 16, 0) && inMapX(x + 15) &&
+        !isSolidPos(x + 15, ny, 0)) {
+        fig->y = ny & ~15;              // pushed off the top of the ladder
+        fig->vy = kRestingVy;
+    } else {
+        fig->vy = 0;
+        if ((ny & 15) == 0)
+            playSFX(HERO_SND_LADDERCLIMB);
+    }
+}
+
+static void gravity(Figure *fig) {
+    int x = fig->x;
+    fig->fallTicks++;
+    int ny = fig->y + (fig->vy >> 2);
+    fig->vy++;
+    int cap = fig->fallTicks <= kLongFall ? kFallCapEarly : kFallCapLate;
+    if (fig->vy > cap)
+        fig->vy = cap;
+    fig->y = ny;
+    if (!inMapX(x) || !inMapX(x + 15) || isSolidPos(x, ny + 16, 1) || isSolidPos(x + 15, ny + 16, 1)) {
+        if (fig->vy != kRestingVy && fig->speed == kSpeedFast && fig->fallTicks > kLongFall &&
+            fig->boostTimer == 0)
+            playSFX(HERO_SND_LANDING);
+        fig->y = ny & ~15;              // stands exactly on the block
+        fig->speed = normalSpeed();
+        fig->fallTicks = 0;
+        fig->vy = kRestingVy;
+    }
+}
+
+// Step 8 for a hero on a platform; returns 1 when the hero was squashed.
+static int ride(Figure *fig) {
+    const Platform *p = &platforms[fig->platform];
+    int x = fig->x;
+    fig->y = p->y - 16;
+    if ((fig->y & 15) == 0 && p->dy < 0) {
+        int hy = p->y - 32;             // the row above the hero's head
+        int squash = !inMapX(x) || (hy <= 239 && isSolidPos(x, hy, 0)) || !inMapX(x + 15) ||
+                     isSolidPos(x + 15, hy, 0) ||
+                     (hy >= 0 && hy <= 239 && (isLeathalPos(x, hy) || isLeathalPos(x + 15, hy)));
+        if (squash) {
+            killFigure(fig, KILL_SQUASH);
+            playSFX(HERO_SND_SQUEEZED);
+            return 1;
+        }
+    } else if ((fig->y & 15) == 0 && p->dy > 0) {
+        if (!inMapX(x) || firm(x, p->y) || !inMapX(x + 15) || isSolidPos(x + 15, p->y, 1)) {
+            fig->y &= ~15;              // steps off onto the ground the platform sinks past
+            fig->platform = -1;
+        }
+    }
+    fig->vy = kRestingVy;
+    return 0;
+}
+
+void walk(Figure *fig, int left, int right, int up, int jump, int crawl, int viewStep,
+          ModPlugFile *music, int savedTempo) {
+    // 1. dispatch: dying and toilet heroes run their own steps only
+    if (fig->dying) {
+        if (fig->toiletState == 2)
+            toiletStep(fig);
+        deathStep(fig);
+        return;
+    }
+    if (fig->toiletState == 2) {
+        toiletStep(fig);
+        bottomCheck(fig);
+        return;
+    }
+
+    // 2. timers
+    if (fig->boostTimer > 0) {
+        fig->boostTimer--;
+        if (fig->boostTimer == 0) {
+            if (music)
+                MP_SetTempo(music, savedTempo);
+            fig->speed = normalSpeed();
+        } else {
+            fig->speed = kSpeedFast;
+        }
+    }
+    if (fig->hurtTimer > 0)
+        fig->hurtTimer--;
+
+    // 3. airborne: ladders are walls in the air
+    int airborne = 0;
+    if (((fig->y & 15) != 0 || jump) && inMapX(fig->x)) {
+        int ground = firm(fig->x, fig->y + 16) || !inMapX(fig->x + 15) ||
+                     firm(fig->x + 15, fig->y + 16);
+        airborne = !ground;
+    }
+
+    // 4. horizontal movement
+    int ran = moveSideways(fig, left, right, airborne, viewStep);
+
+    // 5. walking animation and energy
+    int base = cheatStruct[2] ? 241 : 0;
+    if (ran == 1) {
+        fig->animTick++;
+        fig->sprite = fig->starsEaten > 15 ? 242 + ((fig->animTick / 4) & 3)
+                                           : base + ((fig->animTick / 4) & 3) + 1;
+    }
+    if (ran & 2) {
+        if (!(ran & 1))
+            fig->animTick--;
+        fig->sprite = fig->starsEaten > 15 ? 246 + ((fig->animTick / 4) & 3)
+                                           : base + ((fig->animTick / 4) & 3) + 5;
+    }
+    if (ran) {
+        fig->waitTicks = 0;
+        decreaseEnergy(kWalkCost);
+    } else {
+        fig->waitTicks++;
+        if (fig->waitTicks > kIdleLimit) {
+            if (!onLadder(fig, 0)) {
+                fig->sprite = fullBelly(fig) ? 241 : 24;
+                fig->animTick = 0;
+            }
+        } else if (!fullBelly(fig)) {
+            if (fig->sprite >= 1 && fig->sprite <= 4)
+                fig->sprite = 65;
+            else if (fig->sprite >= 5 && fig->sprite <= 8)
+                fig->sprite = 68;
+        }
+        decreaseEnergy(kIdleCost);
+    }
+
+    // 6. fart animation, over the walking picture
+    if (fig->starsEaten > 17 && fig->toiletState == 1) {
+        fig->toiletTicks++;
+        int c = fig->toiletTicks >> 4;
+        if (c > 2) {
+            fig->sprite = 241;
+            fig->toiletState = 0;
+        } else {
+            fig->sprite = last_right == 1 ? 251 + c : 256 - c;
+        }
+    }
+
+    // 7. jump start
+    if (jump && !fig->jumpHeld && mayJump(fig)) {
+        fig->vy = kJumpSpeed;
+        fig->speed = kSpeedFast;
+        decreaseEnergy(kJumpCost);
+        fig->jumpHeld = 1;
+        fig->bounce = 0;
+        fig->platform = -1;
+        int x = fig->x, y = fig->y;
+        if (!onLadder(fig, -2) &&
+            (!inMapX(x + 8) || !inMapX(x) || isSolidPos(x + 8, y - 2, 1) || isSolidPos(x, y - 2, 1)))
+            fig->vy = 0;                // no room: cancelled, the price is paid anyway
+        else if (!onLadder(fig, 0))
+            playSFX(HERO_SND_JUMP);
+    }
+
+    // 8. stomp hop and platform riding
+    int riding = 0;
+    if (fig->bounce == 1) {
+        fig->vy = kHopSpeed;
+        fig->bounce = 0;
+    }
+    if (fig->platform >= 0 && fig->platform < kMaxPlatforms) {
+        if (ride(fig))
+            return;                     // squashed: the death animation starts next frame
+        riding = 1;
+    }
+
+    // 9. ladder or gravity
+    if (!riding) {
+        if (onLadder(fig, 0)) {
+            if (crawl)
+                climb(fig, 1);
+            else if (jump || up)
+                climb(fig, 0);
+        } else if (crawl && onLadder(fig, 16)) {
+            climb(fig, 1);
+        } else {
+            gravity(fig);
+        }
+    }
+
+    // 10-11. level blocks, head bump and feet, only inside the play area
+    if (fig->y >= 0 && fig->y <= 239) {
+        levelChecks(fig);
+        headAndFeet(fig);
+    }
+
+    // 12. jump latch and scrolling
+    if (!jump)
+        fig->jumpHeld = 0;
+    int d = fig->x - step;
+    if (last_right == 1) {
+        if (d > 190)
+            moveForward(2);
+        else if (d > 160)
+            moveForward(1);
+    } else if (last_left == 1) {
+        if (d <= 129)
+            moveBackward(2);
+        else if (d <= 159)
+            moveBackward(1);
+    }
+
+    // 13. end of frame
+    if (fig->toiletState == 2)
+        toiletStep(fig);
+    if (fig->dying)
+        deathStep(fig);
+    else
+        bottomCheck(fig);
+}
 // ==== end hero [world] ====
 
 // ==== monsters, platforms, effects [actors] ====

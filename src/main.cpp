@@ -287,13 +287,679 @@ void loadLevel(const char *name) {
 
 // ==== game loop and state [world] ====
 #include <cstdio>
-// Temporary until the game loop lands: the program ends after the intro screens.
-int run(int testMode) { return 0; }
-// Extra trace columns of the game state; header != 0 asks for the column names.
-void traceGameState(FILE *f, int header) {}
+#include <cstring>
+#include "boss.h"
+#include "debug.h"
+#include "fpshelper.h"
+#include "gfx_sdl2.h"
+#include "hiscores.h"
+#include "i18n.h"
+#include "keyhelper_sdl2.h"
+#include "menu.h"
+#include "sound.h"
+
+int level = 0;
+int lives = 3;
+int score = 0;
+int energyLeft = kEnergyFull;
+int airLeft = kAirFull;
+int flagInWater = 0;
+int workflow = 0;
+int paused = 0;
+int escape = 0;
+int skipLevel = 0;
+int saved = 0;
+int hsRank = -1;
+char messageString[256] = "";
+int pooAction = 0;
+int t2go = 0;
+int drawBackground = 1;
+ModPlugFile *music = nullptr;
+
+// The one hero record and the frame counter of the level being played; file-wide so that the
+// trace can report them.
+static Figure hero;
+static int frameNo = 0;
+
+const int kBossAfterLevel = 35;     // level number after the boss: the ending
+const int kPauseLastLine = 3;       // START OVER, GO ON, EXIT; 4 adds SKIP LEVEL
+const int kPauseFirstY = 124;       // first pause-menu line, pixels
+const int kPauseLineH = 18;         // pixels per pause-menu line
+const int kBoostFrames = 600;       // speed boost length
+const int kReleaseWaitMs = 100;     // sleep between polls while a confirm key is let go
+
+static const char *text(int k) {
+    const char *t = translation[lang_id * kTextsPerLanguage + k];
+    return t ? t : "";
+}
+
+static int livesAtStart() { return cheatStruct[1] ? 6 : 3; }
+
+static void setScroller() {
+    if (!scroller)
+        scroller = text(106);
+    scrollidx = 0;
+    scrolldx = 0;
+    scrollmax = (int)strlen(scroller);
+}
+
+void initVars() {
+    level = 0;
+    lives = 3;
+    score = 0;
+    energyLeft = kEnergyFull;
+    airLeft = kAirFull;
+    flagInWater = 0;
+    workflow = 0;
+    paused = 0;
+    escape = 0;
+    done = 0;
+    skipLevel = 0;
+    hsRank = -1;
+    t2go = 0;
+    messageString[0] = 0;
+    pooAction = 0;
+    setScroller();
+    drawBackground = 1;
+    jump = up = left = right = crawl = space = 0;
+    last_left = last_right = 0;
+    step = 0;
+    stars = 0;
+    mapLength = 0;
+    for (int k = 0; k < 7; k++)
+        cheatStruct[k] = 0;
+    for (int k = 0; k < kMaxAnims; k++)
+        aos[k].active = 0;
+    for (int k = 0; k < kMaxMonsters; k++)
+        monst[k].active = 0;
+}
+
+// Back to the title: a fresh score and lives for the next game.
+static void backToTitle(int place) {
+    lives = livesAtStart();
+    score = 0;
+    level = 0;
+    workflow = 0;
+    setScroller();
+    t2go = 0;
+    messageString[0] = 0;
+    pooAction = 0;
+    hsRank = place;
+    setStart(16, 100, 0);
+}
+
+void initVars0(int place) {
+    backToTitle(place);
+    escape = 0;
+    done = 0;
+    stopMusic(music);
+    music = nullptr;
+}
+
+static int musicTrack(int lev) {
+    return lev < 1 ? 0 : (lev - 1) / 4 + 1;
+}
+
+// The pause menu's input for one frame; the world stays frozen.
+static void pauseMenu(Figure *fig) {
+    int last = cheatStruct[4] ? kPauseLastLine + 1 : kPauseLastLine;
+    int px = 0, py = kPauseFirstY, n = -1;
+    checkMouseLine(&px, &py, 0, last * kPauseLineH, kPauseLineH, &n);
+    if (n > 0) {
+        if (n == workflow)
+            lastKeyTyped = INPUT_JUMP;        // a click on the selected line confirms it
+        else if (!(n == 1 && lives <= 1))
+            workflow = n;
+    }
+    int jumpIsUp = JUMP_KEY == UP_KEY;
+    int typed = lastKeyTyped;
+    if (typed == INPUT_RIGHT || typed == INPUT_DOWN) {
+        // With one life START OVER would end the game: the wrap skips it.
+        if (workflow < last)
+            workflow++;
+        else
+            workflow = lives <= 1 ? 2 : 1;
+        playSFX(16);
+    } else if (typed == INPUT_UP || typed == INPUT_LEFT || (typed == INPUT_JUMP && jumpIsUp)) {
+        if (workflow > 1)
+            workflow--;
+        else
+            workflow = last;
+        if (workflow == 1 && lives <= 1)
+            workflow = last;
+        playSFX(16);
+    } else if (typed == INPUT_START || (typed == INPUT_JUMP && !jumpIsUp)) {
+        paused = 0;
+        switch (workflow) {
+        case 1:
+            if (lives <= 1) {
+                paused = 1;                   // crossed out: the last life is not thrown away
+            } else {
+                killFigure(fig, 14);
+                playSFX(9);
+            }
+            break;
+        case 3:
+            escape = 1;
+            break;
+        case 4:
+            if (cheatStruct[4])
+                skipLevel = 1;
+            break;
+        default:
+            break;
+        }
+        workflow = 0;
+    }
+}
+
+static int confirmTyped() {
+    return isSpace();
+}
+
+// Waits until the key that ended the previous screen is let go, without taking a new press.
+static void releaseWait() {
+    while (confirmTyped()) {
+        checkKey(level, 0);
+        inputDelay(kReleaseWaitMs);
+    }
+}
+
+// Game over: the score, the name entry, then "CONTINUE?". Returns 1 to continue on this level.
+static int gameOver() {
+    stopMusic(music);
+    music = loadMusic(0);
+    MP_PlayMusic(music, -1);
+    releaseWait();
+    char scoreText[64];
+    snprintf(scoreText, sizeof scoreText, "%s: %d", text(91), score);
+    initFPS();
+    lastMouse = 0;
+    if (!confirmTyped()) {
+        do {
+            checkKey(level, 0);
+            updateAnims();
+            updateMonsters(&hero);
+            drawScreen(frameNo, &hero, 0);
+            frameNo++;
+            drawTextCenterAt(screen, text(92), 64, fontbig);
+            drawTextCenterAt(screen, scoreText, 168, fontbig);
+            if ((frameNo & 32) == 0) {
+                if (pooAction && pooAccident)
+                    blitImage(pooAccident, (kScreenWidth - pooAccident->w) / 2,
+                              (kScreenHeight - pooAccident->h) / 2, screen);
+                else
+                    drawTextCenterAt(screen, messageString, 116, fontbig);
+            }
+            flipScreen();
+            controlFPS();
+            // A closed window must still be able to leave this screen.
+        } while (!confirmTyped() && !lastMouse && !escape);
+    }
+    releaseWait();
+    messageString[0] = 0;
+    pooAction = 0;
+    hsRank = checkHiscore(&hero);
+    initFPS();
+    lastMouse = 0;
+    if (lastKeyTyped != INPUT_LEFT && lastKeyTyped != INPUT_RIGHT) {
+        do {
+            checkKey(level, 0);
+            if (lastMouse) {
+                lastKeyTyped = lastmx < kScreenWidth / 2 ? INPUT_LEFT : INPUT_RIGHT;
+                lastMouse = 0;
+            }
+            if (escape)
+                lastKeyTyped = INPUT_RIGHT;   // closing the window answers no
+            updateAnims();
+            updateMonsters(&hero);
+            drawScreen(frameNo, &hero, 0);
+            frameNo++;
+            darken();
+            drawTextCenterAt(screen, text(93), 96, fontbig);
+            drawTextCenterAt(screen, text(68), 144, font);
+            if (continueyes)
+                blitImage(continueyes, 16, 96, screen);
+            if (continueno)
+                blitImage(continueno, 208, 80, screen);
+            flipScreen();
+            controlFPS();
+        } while (lastKeyTyped != INPUT_LEFT && lastKeyTyped != INPUT_RIGHT);
+    }
+    return lastKeyTyped == INPUT_LEFT;
+}
+
+// The picture after the boss, until any key, click or pad button other than 0.
+static void ending(int *musicRestart) {
+    initFPS();
+    fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, BLACK);
+    if (storyC)
+        blitImage(storyC, 0, 0, screen);
+    drawTextCenterAt(screen, text(84), 212, fontbig);
+    flipScreen();
+    lastKeySym = 0;
+    lastMouse = 0;
+    lastJButton = -1;
+    while (!lastKeySym && !(lastJButton != -1 && lastJButton != 0) && !lastMouse && !escape) {
+        checkKey(level, 0);
+        controlFPS();
+    }
+    if (escape) {
+        done = 0;
+        escape = 0;
+        *musicRestart = 1;
+    }
+    lastJButton = -1;
+    lastKeySym = 0;
+    lastMouse = 0;
+    int place = checkHiscore(&hero);
+    backToTitle(place);
+    *musicRestart = 1;
+    if (place >= 0)
+        workflow = -3;
+}
+
+int run(int testMode) {
+    // Where the loop goes after a frame or a screen.
+    enum Next { LEVEL_START, FRAME, LEVEL_LEFT, LEVEL_END, NEXT_LEVEL, ESCAPE, RELEASE_WAIT };
+
+    reinitScreen = 0;
+    int musicRestart = 1;
+    memset(&hero, 0, sizeof hero);
+    initVars();
+    loadHiscores();
+    loadSFX();
+    free(mapData);
+    mapData = nullptr;
+    saved = 0;
+    if (testMode)
+        level = kTestLevel;
+    else
+        saved = loadGame();
+    setStart(16, 100, 0);
+    int savedTempo = 0;
+
+    Next next = LEVEL_START;
+    for (;;) {
+        switch (next) {
+        case LEVEL_START: {
+            if (escape) {
+                stopMusic(music);
+                music = nullptr;
+                return 0;
+            }
+            energyLeft = kEnergyFull;
+            fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, BLACK);
+            drawBackground = 1;
+            killMonsters();
+            // Effects still running would write into the new map (a goal effect finishing
+            // there would even end the new level at once): every level starts without any.
+            killAnims();
+            boss_Init();
+            if (level == kBossLevel)
+                bossSetState(kBossWaiting);
+            last_left = last_right = 0;
+            if (!testMode && (level < 0 || level >= kLevelCount))
+                level = level < 0 ? 0 : kBossLevel;
+            loadLevel(testMode ? nullptr : levelNames[level]);
+            setBackground();
+            if (level == 0) {
+                killFigure(&hero, KILL_REMOVE);
+            } else {
+                // Stand on the first floor below the start marker; with none the hero drops
+                // into the hole below the screen.
+                int y = starty;
+                while (y < kScreenHeight && !isSolidPos(startx, y + 16, 1))
+                    y++;
+                placeFigure(&hero, startx, y);
+            }
+            airLeft = kAirFull;
+            if (musicRestart) {
+                music = loadMusic(musicTrack(level));
+                if (music)
+                    MP_FadeInMusic(music, -1, 300);
+                musicRestart = 0;
+                savedTempo = 0;
+            } else if (savedTempo && music) {
+                MP_SetTempo(music, savedTempo);   // a boost cut short by a death ends here
+            }
+            paused = 0;
+            frameNo = 0;
+            initFPS();
+            next = FRAME;
+            break;
+        }
+
+        case FRAME: {
+            int i = frameNo;
+            // 1. a finished death or absent hero
+            if (!hero.active) {
+                hero.waitTicks--;
+                if (hero.waitTicks <= 0 && level != 0) {
+                    next = escape ? ESCAPE : LEVEL_END;
+                    break;
+                }
+            }
+            // 2-3. level done or left
+            if (haveMadeit(&hero)) {
+                next = LEVEL_LEFT;
+                break;
+            }
+            if (escape) {
+                next = ESCAPE;
+                break;
+            }
+            // 4. input; the first frames of a level only show "CATCH THE CHICKEN!"
+            int menuLeft = 0;
+            if (level != 0 && i < kLevelStartFreeze) {
+                checkInput();
+                lastKeyTyped = 0;
+                lastKey = 0;
+                if (paused)
+                    pauseMenu(&hero);
+            } else {
+                checkKey(level, hero.active && !hero.dying);
+                if (cheatStruct[5]) {
+                    hero.madeIt = 3;
+                    cheatStruct[5] = 0;
+                }
+                if (paused) {
+                    pauseMenu(&hero);
+                } else {
+                    // 6. the world, in its fixed order: effects, monsters, boss, platforms
+                    int r = updateAnims();
+                    if (r & kAnimBoostDone) {
+                        hero.boostTimer = kBoostFrames;
+                        hero.speed = 4;
+                        savedTempo = music ? MP_GetTempo(music) : 0;
+                        if (music)
+                            MP_SetTempo(music, (int)((unsigned)savedTempo * 3 / 2));
+                    } else if (r & kAnimGoalDone) {
+                        hero.madeIt = 2;
+                    }
+                    updateMonsters(&hero);
+                    updateBoss(&hero);
+                    updatePlatforms(&hero);
+                    // 7. the hero, then hunger and breath
+                    if (hero.active) {
+                        walk(&hero, left, right, up, jump, crawl, step, music, savedTempo);
+                        if (energyLeft == 0 && !hero.dying) {
+                            if (hero.deathSound == -1)
+                                playSFX(15);
+                            killFigure(&hero, 65);
+                        }
+                        if (isWet(&hero)) {
+                            if (airLeft > 0)
+                                airLeft--;
+                            if (airLeft == 0 && !hero.dying) {
+                                playSFX(23);
+                                killFigure(&hero, KILL_DROWN);
+                            }
+                            if (!flagInWater && isActive(&hero)) {
+                                playSFX(19);
+                                flagInWater = 1;
+                            }
+                        } else {
+                            if (airLeft <= kAirFull - 3)
+                                airLeft += 2;     // refills to 1499: intended
+                            flagInWater = 0;
+                        }
+                    } else if (level == 0) {
+                        menuLeft = checkMenuKeys(&hero, i);
+                    }
+                }
+            }
+            if (menuLeft) {
+                next = LEVEL_LEFT;
+                break;
+            }
+            // Draw
+            drawScreen(i, &hero, level != 0);
+            if (level == 0)
+                drawMainMenuItems(i);
+            frameNo = i + 1;
+            if (t2go > 0)
+                t2go--;
+            break;
+        }
+
+        case LEVEL_LEFT:
+            if (escape) {
+                next = ESCAPE;
+            } else if (level == 0 && workflow == 5) {
+                escape = 1;
+                next = RELEASE_WAIT;
+            } else {
+                next = LEVEL_END;
+            }
+            break;
+
+        case LEVEL_END:
+            if (level != 0 && haveMadeit(&hero)) {
+                showMadeIt(&hero);
+                level++;
+                skipLevel = 0;
+                next = NEXT_LEVEL;
+            } else if (level == 0) {
+                if (workflow == 2) {
+                    level = saved + 1;
+                    if (level > kBossLevel)
+                        level = kBossLevel;   // a save names at most the boss level
+                    next = NEXT_LEVEL;
+                } else {
+                    musicRestart = 1;
+                    level = 1;
+                    drawGameIntro(&musicRestart);
+                    setStart(16, 100, 0);
+                    next = RELEASE_WAIT;
+                }
+            } else {
+                lives--;
+                if (lives <= 0) {
+                    int lost = level;
+                    int yes = gameOver();
+                    backToTitle(hsRank);
+                    musicRestart = 1;
+                    done = 0;
+                    escape = 0;
+                    if (yes) {
+                        level = lost;
+                    } else if (hsRank >= 0) {
+                        workflow = -3;
+                    }
+                } else {
+                    messageString[0] = 0;
+                    pooAction = 0;
+                }
+                next = RELEASE_WAIT;
+            }
+            break;
+
+        case NEXT_LEVEL:
+            musicRestart = 1;
+            if (level == kBossAfterLevel) {
+                ending(&musicRestart);
+            } else {
+                if (level == 1)
+                    drawGameIntro(&musicRestart);
+                else if (level >= 2)
+                    saveGame();
+                setStart(16, 100, 0);
+            }
+            next = RELEASE_WAIT;
+            break;
+
+        case ESCAPE:
+            if (level > 0) {
+                backToTitle(-1);
+                musicRestart = 1;
+                escape = 0;
+                done = 0;
+            }
+            next = RELEASE_WAIT;
+            break;
+
+        case RELEASE_WAIT:
+            if (musicRestart) {
+                stopMusic(music);
+                music = nullptr;
+            }
+            releaseWait();
+            next = LEVEL_START;
+            break;
+        }
+    }
+}
+
+// Game-state columns of the trace, after tick, frame and screen.
+void traceGameState(FILE *f, int header) {
+    if (header) {
+        fputs(" level i x y xHalf vy sprite active dying madeIt starsEaten toiletState"
+              " energyLeft airLeft score lives step paused workflow monsters boss_state bossEnergy",
+              f);
+        return;
+    }
+    int monsters = 0;
+    for (int k = 0; k < kMaxMonsters; k++)
+        monsters += monst[k].active != 0;
+    fprintf(f, " %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d", level, frameNo,
+            hero.x, hero.y, hero.xHalf, hero.vy, hero.sprite, hero.active, hero.dying, hero.madeIt,
+            hero.starsEaten, hero.toiletState, energyLeft, airLeft, score, lives, step, paused,
+            workflow, monsters, boss_state, bossEnergy);
+}
 // ==== end game loop and state [world] ====
 
 // ==== level screen [world] ====
+#include "boss.h"
+#include "debug.h"
+#include "fpshelper.h"
+#include "gfx_sdl2.h"
+#include "i18n.h"
+
+const int kMessageY = 96;           // y of death messages, "CATCH THE CHICKEN!" and the pause title
+const int kBarX = 64;               // hunger bar, pixels
+const int kBarY = 218;
+const int kBarW = 94;
+const int kBarH = 5;
+const int kBar2X = 224;             // breath or boss bar
+const int kHudTextY = 216;
+const int kLifeIcon = 26;           // block image of a life
+
+static const char *screenText(int k) {
+    const char *t = translation[lang_id * kTextsPerLanguage + k];
+    return t ? t : "";
+}
+
+static void drawBar(int x, int w, Uint32 full, Uint32 empty) {
+    if (w > 0)
+        fillRect(screen, x, kBarY, w, kBarH, full);
+    if (kBarW - w > 0)
+        fillRect(screen, x + w, kBarY, kBarW - w, kBarH, empty);
+}
+
+static void drawHud() {
+    drawTextAt(screen, screenText(level == kBossLevel ? 11 : 9), 4, kHudTextY, font);
+    drawBar(kBarX, energyLeft * kBarW / kEnergyFull, RED, DRED);
+    if (flagInWater) {
+        drawTextAt(screen, screenText(10), 164, kHudTextY, font);
+        drawBar(kBar2X, airLeft * kBarW / kAirFull, LBLUE, DBLUE);
+    }
+    if (level == kBossLevel) {
+        // drawn over the breath bar when both apply
+        drawTextAt(screen, screenText(12), 168, kHudTextY, font);
+        drawBar(kBar2X, bossEnergy * kBarW / 100, LGREY, DGREY);
+    }
+    for (int k = 0; k < lives; k++)
+        if (blocks[kLifeIcon])
+            blitImage(blocks[kLifeIcon], 4 + 16 * k, 16, screen);
+    drawNumberAt(screen, score, 236, 16, 5, 1, fontbig);
+}
+
+static void drawPauseMenu(int tick) {
+    char title[64];
+    snprintf(title, sizeof title, screenText(13), level);
+    drawTextCenterAt(screen, title, kMessageY, fontbig);
+    int last = cheatStruct[4] ? 4 : 3;
+    for (int n = 1; n <= last; n++) {
+        if (workflow == n && (tick & 32))
+            continue;                   // the selected line blinks
+        const char *line = screenText(13 + n);
+        int y = 124 + 18 * (n - 1);
+        int x = drawTextCenterAt(screen, line, y, fontbig);
+        if (n == 1 && lives <= 1 && checkered) {
+            // crossed out: the last life cannot be thrown away
+            int len = (int)strlen(line);
+            for (int k = 0; 8 * k < 16 * len; k++) {
+                blitImage(checkered, x + 8 * k, 124, screen);
+                blitImage(checkered, x + 8 * k, 132, screen);
+            }
+        }
+    }
+}
+
+void drawScreen(int tick, Figure *hero, int present) {
+    static int ticker = 0;          // message blink, 26 frames on of every 32
+    if (skipFrame) {
+        if (present)
+            controlFPS();
+        return;
+    }
+
+    // scene, back to front
+    if (backgrnd && drawBackground)
+        drawLoop(backgrnd, step >> 1);
+    else
+        fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, DRED);
+    drawTiles(tick, 0);
+    drawPlatforms();
+    drawMonsters();
+    drawBoss();
+    if (tick < kLevelStartFreeze) {
+        drawTiles(tick, 1);         // the hero appears when the freeze ends
+    } else {
+        if (hero->active) {
+            int blinking = hero->boostTimer || hero->hurtTimer;
+            if (!blinking || (tick & 15) > 4 || hero->toiletState == 2)
+                drawFigure(hero);
+        }
+        drawTiles(tick, 1);
+        if (hero->active && t2go > 0 && time2go)
+            blitImage(time2go, hero->x - step, hero->y - time2go->h, screen);
+    }
+
+    // the title and the test map have no HUD and no messages
+    if (level >= 1) {
+        drawHud();
+        if (tick >= 1) {
+            int dead = lives > 0 && (!hero->active || hero->dying);
+            if (tick < kLevelStartFreeze || paused || (dead && (messageString[0] || pooAction)))
+                darken();
+            if (paused) {
+                drawPauseMenu(tick);
+            } else if (!escape && !hero->madeIt) {
+                ticker = (ticker + 1) & 31;
+                if (ticker <= 25) {
+                    int shown = 0;
+                    if (dead && messageString[0]) {
+                        drawTextCenterAt(screen, messageString, kMessageY, fontbig);
+                        shown = 1;
+                    } else if (dead && pooAction && pooAccident) {
+                        blitImage(pooAccident, (kScreenWidth - pooAccident->w) / 2,
+                                  (kScreenHeight - pooAccident->h) / 2, screen);
+                        shown = 1;
+                    }
+                    if (!shown && tick < kLevelStartFreeze)
+                        drawTextCenterAt(screen, screenText(18), kMessageY, fontbig);
+                }
+            }
+        }
+    }
+
+    if (present) {
+        flipScreen();
+        controlFPS();
+    }
+}
 // ==== end level screen [world] ====
 
 // ==== save game [menus] ====
