@@ -2,6 +2,27 @@
 #include "debug.h"
 
 // ==== error [foundation] ====
+#include <cstdio>
+#include <cstdlib>
+
+void error(const char *message, const char *reason)
+{
+    printf("%s: %s\n", message ? message : "unknown", reason ? reason : "unknown");
+    fflush(stdout);
+    exit(1);
+}
+
+// A 32-bit linear congruential generator (multiplier and increment of Numerical Recipes);
+// the upper bits are the well-mixed ones, so the answer is taken from bits 16..30.
+static unsigned int gameRandomState = 1;
+
+void seedGameRandom(unsigned seed) { gameRandomState = seed; }
+
+int gameRandom()
+{
+    gameRandomState = gameRandomState * 1664525u + 1013904223u;
+    return (int)((gameRandomState >> 16) & (unsigned)kGameRandomMax);
+}
 // ==== end error [foundation] ====
 
 // ==== cheats [menus] ====

@@ -2,6 +2,815 @@
 #include "keyhelper_sdl2.h"
 
 // ==== input polling, demos [foundation] ====
+#include <SDL2/SDL.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include "debug.h"
+#include "fpshelper.h"
+#include "gfx_sdl2.h"
+#include "main.h"
+
+int lastKey = 0;
+int lastKeyTyped = 0;
+int lastKeySym = 0;
+int keyScancode = 0;
+int lastJButton = -1;
+int lastMouse = 0;
+int lastmx = -1;
+int lastmy = -1;
+int done = 0;
+int space = 0;
+int left = 0;
+int right = 0;
+int up = 0;
+int jump = 0;
+int crawl = 0;
+
+int JUMP_KEY = DEFAULT_JUMP_KEY;
+int PAUSE_KEY = DEFAULT_PAUSE_KEY;
+int START_KEY = DEFAULT_START_KEY;
+int LEFT_KEY = DEFAULT_LEFT_KEY;
+int RIGHT_KEY = DEFAULT_RIGHT_KEY;
+int UP_KEY = DEFAULT_UP_KEY;
+int DOWN_KEY = DEFAULT_DOWN_KEY;
+int JUMP_BUTTON = DEFAULT_JUMP_BUTTON;
+int PAUSE_BUTTON = DEFAULT_PAUSE_BUTTON;
+int START_BUTTON = DEFAULT_START_BUTTON;
+int SELECT_BUTTON = DEFAULT_SELECT_BUTTON;
+int UP_BUTTON = DEFAULT_UP_BUTTON;
+int RIGHT_BUTTON = DEFAULT_RIGHT_BUTTON;
+int DOWN_BUTTON = DEFAULT_DOWN_BUTTON;
+int LEFT_BUTTON = DEFAULT_LEFT_BUTTON;
+
+int inputTick = 0;
+int framesPresented = 0;
+const char *runningScreen = "startup";
+
+// ---- the events the game reads, live or from a demo ----
+
+enum InputEventType {
+    EV_KEYDOWN,    // a scancode, b key code
+    EV_KEYUP,      // a scancode, b key code
+    EV_MOUSEDOWN,  // a button, b x, c y (as the platform reports them)
+    EV_JOYBUTTON,  // a 1 down / 0 up, b button
+    EV_JOYAXIS,    // a axis, b value -32768..32767
+    EV_JOYHAT,     // a hat value
+    EV_QUIT,
+    EV_MUSICEND,   // the jingle was found stopped (answered from the demo in playback)
+    EV_END         // the demo ends here
+};
+
+struct InputEvent {
+    int tick;      // the read that delivers it
+    int type;      // InputEventType
+    int a, b, c;
+};
+
+static const int kScancodes = 512;       // SDL_NUM_SCANCODES
+static const int kPadButtons = 256;      // button numbers arrive as one byte
+static const int kEscapeScancode = 41;   // SDL_SCANCODE_ESCAPE
+static const int kCapsLock = 57, kScrollLock = 71, kNumLock = 83; // report held while locked
+static const int kWaitKeyUpPollMs = 10;
+
+// Held state as the events of all reads so far leave it; waitKeyUp reads it, so it follows
+// replayed events exactly as it follows live ones.
+static unsigned char keyHeld[kScancodes];
+static unsigned char buttonHeld[kPadButtons];
+
+// Events read but not yet folded by checkInput (waitKeyUp reads without folding: the releases
+// that end its wait are still seen by the next poll). A full queue drops new events silently.
+static const int kPendingMax = 4096;
+static InputEvent pending[kPendingMax];
+static int pendingHead = 0, pendingCount = 0;
+
+static void pushPending(const InputEvent *e)
+{
+    if (pendingCount == kPendingMax)
+        return;
+    pending[(pendingHead + pendingCount) % kPendingMax] = *e;
+    pendingCount++;
+}
+
+static int popPending(InputEvent *e)
+{
+    if (pendingCount == 0)
+        return 0;
+    *e = pending[pendingHead];
+    pendingHead = (pendingHead + 1) % kPendingMax;
+    pendingCount--;
+    return 1;
+}
+
+// ---- demos ----
+
+static FILE *recordFile = nullptr;
+static InputEvent *demo = nullptr;   // the whole played demo, ending with an EV_END
+static int demoLength = 0;
+static int demoCursor = 0;
+static int demoIsPlaying = 0;
+static int demoIsTimed = 0;
+static int demoHasSeed = 0;
+static unsigned demoSeedValue = 0;
+static Uint64 demoClockStart = 0;    // performance counter at the first read or frame
+static FILE *traceFile = nullptr;
+static int screenshotPending = 0;
+
+static void startDemoClock()
+{
+    if (demoClockStart == 0)
+        demoClockStart = SDL_GetPerformanceCounter();
+}
+
+static void recordEvent(const InputEvent *e)
+{
+    if (!recordFile)
+        return;
+    switch (e->type) {
+    case EV_KEYDOWN: fprintf(recordFile, "%d keydown %d %d\n", e->tick, e->a, e->b); break;
+    case EV_KEYUP: fprintf(recordFile, "%d keyup %d %d\n", e->tick, e->a, e->b); break;
+    case EV_MOUSEDOWN:
+        fprintf(recordFile, "%d mousedown %d %d %d\n", e->tick, e->a, e->b, e->c);
+        break;
+    case EV_JOYBUTTON:
+        fprintf(recordFile, "%d joybutton %s %d\n", e->tick, e->a ? "down" : "up", e->b);
+        break;
+    case EV_JOYAXIS: fprintf(recordFile, "%d joyaxis %d %d\n", e->tick, e->a, e->b); break;
+    case EV_JOYHAT: fprintf(recordFile, "%d joyhat %d\n", e->tick, e->a); break;
+    case EV_QUIT: fprintf(recordFile, "%d quit\n", e->tick); break;
+    case EV_MUSICEND: fprintf(recordFile, "%d musicend\n", e->tick); break;
+    case EV_END: fprintf(recordFile, "%d end\n", e->tick); break;
+    }
+    fflush(recordFile);
+}
+
+// Closes a recording with its end line, on every way out of the program (error() included).
+static void closeRecording()
+{
+    if (!recordFile)
+        return;
+    InputEvent end = {inputTick + 1, EV_END, 0, 0, 0};
+    recordEvent(&end);
+    fclose(recordFile);
+    recordFile = nullptr;
+}
+
+int demoRecordOpen(const char *path)
+{
+    recordFile = fopen(path, "w");
+    if (!recordFile)
+        error("Unable to write demo", path);
+    fprintf(recordFile, "zeblon-demo 1\n");
+    fflush(recordFile);
+    atexit(closeRecording);
+    return 0;
+}
+
+void demoSetSeed(unsigned seed)
+{
+    if (!recordFile)
+        return;
+    fprintf(recordFile, "seed %u\n# tick event arguments\n", seed);
+    fflush(recordFile);
+}
+
+int demoSeed(unsigned *seed)
+{
+    if (!demoIsPlaying || !demoHasSeed)
+        return 0;
+    *seed = demoSeedValue;
+    return 1;
+}
+
+int demoPlaying() { return demoIsPlaying; }
+int demoTimed() { return demoIsPlaying && demoIsTimed; }
+
+static char demoProblem[512];
+
+// Reads one decimal int that must lie in [low, high]; advances *p past it. 0 on failure.
+static int parseInt(const char **p, long low, long high, int *out)
+{
+    while (**p == ' ' || **p == '\t')
+        (*p)++;
+    if (**p == '\0')
+        return 0;
+    char *end;
+    errno = 0;
+    long v = strtol(*p, &end, 10);
+    if (end == *p || errno != 0 || v < low || v > high || (*end != '\0' && *end != ' ' && *end != '\t'))
+        return 0;
+    *p = end;
+    *out = (int)v;
+    return 1;
+}
+
+static int parseWord(const char **p, char *word, int size)
+{
+    while (**p == ' ' || **p == '\t')
+        (*p)++;
+    int n = 0;
+    while (**p != '\0' && **p != ' ' && **p != '\t') {
+        if (n + 1 >= size)
+            return 0;
+        word[n++] = *(*p)++;
+    }
+    word[n] = '\0';
+    return n > 0;
+}
+
+static int atLineEnd(const char *p)
+{
+    while (*p == ' ' || *p == '\t')
+        p++;
+    return *p == '\0';
+}
+
+// Parses one event line into e; 0 with demoProblem set when it is malformed.
+static int parseEventLine(const char *line, InputEvent *e)
+{
+    const char *p = line;
+    char word[32];
+    e->a = e->b = e->c = 0;
+    if (!parseInt(&p, 0, INT_MAX - 1, &e->tick)) {
+        snprintf(demoProblem, sizeof demoProblem, "expected a tick (0 or more) first");
+        return 0;
+    }
+    if (!parseWord(&p, word, sizeof word)) {
+        snprintf(demoProblem, sizeof demoProblem, "expected an event after the tick");
+        return 0;
+    }
+    int ok = 1;
+    if (strcmp(word, "keydown") == 0 || strcmp(word, "keyup") == 0) {
+        e->type = word[3] == 'd' ? EV_KEYDOWN : EV_KEYUP;
+        ok = parseInt(&p, 0, kScancodes - 1, &e->a) && parseInt(&p, INT_MIN, INT_MAX, &e->b);
+        if (!ok)
+            snprintf(demoProblem, sizeof demoProblem, "%s needs SCANCODE (0-511) KEYCODE", word);
+    } else if (strcmp(word, "mousedown") == 0) {
+        e->type = EV_MOUSEDOWN;
+        ok = parseInt(&p, 0, 255, &e->a) && parseInt(&p, INT_MIN / 2, INT_MAX / 2, &e->b) &&
+             parseInt(&p, INT_MIN / 2, INT_MAX / 2, &e->c);
+        if (!ok)
+            snprintf(demoProblem, sizeof demoProblem, "mousedown needs BUTTON (0-255) X Y");
+    } else if (strcmp(word, "joybutton") == 0) {
+        e->type = EV_JOYBUTTON;
+        char dir[8];
+        ok = parseWord(&p, dir, sizeof dir) && (strcmp(dir, "down") == 0 || strcmp(dir, "up") == 0) &&
+             parseInt(&p, 0, kPadButtons - 1, &e->b);
+        if (ok)
+            e->a = strcmp(dir, "down") == 0;
+        else
+            snprintf(demoProblem, sizeof demoProblem, "joybutton needs down|up BUTTON (0-255)");
+    } else if (strcmp(word, "joyaxis") == 0) {
+        e->type = EV_JOYAXIS;
+        ok = parseInt(&p, 0, 255, &e->a) && parseInt(&p, -32768, 32767, &e->b);
+        if (!ok)
+            snprintf(demoProblem, sizeof demoProblem, "joyaxis needs AXIS (0-255) VALUE (-32768-32767)");
+    } else if (strcmp(word, "joyhat") == 0) {
+        e->type = EV_JOYHAT;
+        ok = parseInt(&p, 0, 15, &e->a);
+        if (!ok)
+            snprintf(demoProblem, sizeof demoProblem, "joyhat needs VALUE (0-15)");
+    } else if (strcmp(word, "quit") == 0) {
+        e->type = EV_QUIT;
+    } else if (strcmp(word, "musicend") == 0) {
+        e->type = EV_MUSICEND;
+    } else if (strcmp(word, "end") == 0) {
+        e->type = EV_END;
+    } else {
+        snprintf(demoProblem, sizeof demoProblem, "unknown event \"%s\"", word);
+        return 0;
+    }
+    if (ok && !atLineEnd(p)) {
+        snprintf(demoProblem, sizeof demoProblem, "unexpected text after the %s event", word);
+        return 0;
+    }
+    return ok;
+}
+
+static void demoMalformed(const char *path, int lineNumber)
+{
+    char reason[700];
+    snprintf(reason, sizeof reason, "%s line %d: %s", path, lineNumber, demoProblem);
+    error("Malformed demo", reason);
+}
+
+int demoPlayOpen(const char *path, int timed)
+{
+    FILE *f = fopen(path, "r");
+    if (!f)
+        error("Unable to read demo", path);
+    static const int kLineMax = 256;
+    char line[kLineMax + 2];
+    int lineNumber = 0, sawHeader = 0, capacity = 0, lastTick = 0;
+    demoLength = 0;
+    while (fgets(line, sizeof line, f)) {
+        lineNumber++;
+        size_t n = strlen(line);
+        if (n > 0 && line[n - 1] == '\n')
+            line[--n] = '\0';
+        else if (!feof(f)) {
+            snprintf(demoProblem, sizeof demoProblem, "line longer than %d characters", kLineMax);
+            demoMalformed(path, lineNumber);
+        }
+        if (n > 0 && line[n - 1] == '\r')
+            line[--n] = '\0';
+        if (!sawHeader) {
+            if (strcmp(line, "zeblon-demo 1") != 0) {
+                snprintf(demoProblem, sizeof demoProblem, "expected \"zeblon-demo 1\"");
+                demoMalformed(path, lineNumber);
+            }
+            sawHeader = 1;
+            continue;
+        }
+        const char *p = line;
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (*p == '\0' || *p == '#')
+            continue;
+        if (strncmp(p, "seed", 4) == 0 && (p[4] == ' ' || p[4] == '\t')) {
+            const char *q = p + 4;
+            int seed = 0;
+            long long wide = 0;
+            char *end;
+            while (*q == ' ' || *q == '\t')
+                q++;
+            errno = 0;
+            wide = strtoll(q, &end, 10);
+            (void)seed;
+            if (demoHasSeed || demoLength > 0 || end == q || errno != 0 || wide < 0 ||
+                wide > 4294967295LL || !atLineEnd(end)) {
+                snprintf(demoProblem, sizeof demoProblem,
+                         "seed needs one value 0-4294967295, once, before the events");
+                demoMalformed(path, lineNumber);
+            }
+            demoHasSeed = 1;
+            demoSeedValue = (unsigned)wide;
+            continue;
+        }
+        InputEvent e;
+        if (!parseEventLine(p, &e))
+            demoMalformed(path, lineNumber);
+        if (e.tick < lastTick) {
+            snprintf(demoProblem, sizeof demoProblem, "tick %d is before the previous tick %d",
+                     e.tick, lastTick);
+            demoMalformed(path, lineNumber);
+        }
+        lastTick = e.tick;
+        if (demoLength + 1 >= capacity) {
+            capacity = capacity ? capacity * 2 : 256;
+            InputEvent *grown = (InputEvent *)realloc(demo, sizeof(InputEvent) * capacity);
+            if (!grown)
+                error("Unable to read demo", "out of memory");
+            demo = grown;
+        }
+        demo[demoLength++] = e;
+        if (e.type == EV_END)
+            break;  // the demo ends there; anything after it is not read
+    }
+    fclose(f);
+    if (!sawHeader) {
+        snprintf(demoProblem, sizeof demoProblem, "expected \"zeblon-demo 1\"");
+        demoMalformed(path, lineNumber + 1);
+    }
+    if (demoLength == 0 || demo[demoLength - 1].type != EV_END) {
+        // Without an end line the demo ends one read after its last event.
+        if (demoLength + 1 > capacity) {
+            InputEvent *grown = (InputEvent *)realloc(demo, sizeof(InputEvent) * (demoLength + 1));
+            if (!grown)
+                error("Unable to read demo", "out of memory");
+            demo = grown;
+        }
+        InputEvent end = {lastTick + 1, EV_END, 0, 0, 0};
+        demo[demoLength++] = end;
+    }
+    demoCursor = 0;
+    demoIsPlaying = 1;
+    demoIsTimed = timed;
+    fpsUnlimited = timed;
+    return 0;
+}
+
+int traceOpen(const char *path)
+{
+    traceFile = fopen(path, "w");
+    if (!traceFile)
+        error("Unable to write trace", path);
+    fprintf(traceFile, "tick frame screen");
+    traceGameState(traceFile, 1);
+    fprintf(traceFile, "\n");
+    fflush(traceFile);
+    return 0;
+}
+
+void demoFinish()
+{
+    if (demoIsPlaying && demoIsTimed) {
+        double seconds = 0;
+        if (demoClockStart != 0)
+            seconds = (double)(SDL_GetPerformanceCounter() - demoClockStart) /
+                      (double)SDL_GetPerformanceFrequency();
+        double fps = seconds > 0 ? framesPresented / seconds : 0;
+        printf("timedemo: %d frames, %.3f s, %.1f fps\n", framesPresented, seconds, fps);
+        fflush(stdout);
+    }
+    demoIsPlaying = 0;
+    closeRecording();
+    if (traceFile) {
+        fclose(traceFile);
+        traceFile = nullptr;
+    }
+}
+
+// The demo's end line was reached: the program ends as after a normal quit.
+static void demoReachedEnd()
+{
+    demoFinish();
+    exitGame();
+    exit(0);
+}
+
+int demoMusicPlaying(int live)
+{
+    if (demoIsPlaying) {
+        // The stop recorded after read t is answered right after read t again.
+        if (demoCursor < demoLength && demo[demoCursor].type == EV_MUSICEND &&
+            demo[demoCursor].tick <= inputTick) {
+            demoCursor++;
+            return 0;
+        }
+        return 1;
+    }
+    if (!live) {
+        InputEvent e = {inputTick, EV_MUSICEND, 0, 0, 0};
+        recordEvent(&e);
+    }
+    return live;
+}
+
+void inputDelay(int ms)
+{
+    if (!demoTimed())
+        SDL_Delay((Uint32)ms);
+}
+
+// ---- reading: one tick ----
+
+static void trackHeld(const InputEvent *e)
+{
+    if ((e->type == EV_KEYDOWN || e->type == EV_KEYUP) && e->a >= 0 && e->a < kScancodes)
+        keyHeld[e->a] = e->type == EV_KEYDOWN;
+    if (e->type == EV_JOYBUTTON && e->b >= 0 && e->b < kPadButtons)
+        buttonHeld[e->b] = (unsigned char)e->a;
+}
+
+// F12 belongs to the screenshot: it is recorded and replayed, but never folded.
+static void takeEvent(const InputEvent *e)
+{
+    recordEvent(e);
+    if ((e->type == EV_KEYDOWN || e->type == EV_KEYUP) && e->a == kScreenshotKey) {
+        if (e->type == EV_KEYDOWN)
+            screenshotPending = 1;
+        return;
+    }
+    trackHeld(e);
+    pushPending(e);
+}
+
+// Converts one platform event into ours; 0 for events the game does not read.
+static int fromPlatform(const SDL_Event *ev, InputEvent *e)
+{
+    e->tick = inputTick;
+    e->a = e->b = e->c = 0;
+    switch (ev->type) {
+    case SDL_QUIT: e->type = EV_QUIT; return 1;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        e->type = ev->type == SDL_KEYDOWN ? EV_KEYDOWN : EV_KEYUP;
+        e->a = (int)ev->key.keysym.scancode;
+        e->b = (int)ev->key.keysym.sym;
+        return e->a >= 0 && e->a < kScancodes;
+    case SDL_MOUSEBUTTONDOWN:
+        e->type = EV_MOUSEDOWN;
+        e->a = ev->button.button;
+        e->b = ev->button.x;
+        e->c = ev->button.y;
+        return 1;
+    case SDL_JOYAXISMOTION:
+        if (ev->jaxis.axis > 1)
+            return 0;
+        e->type = EV_JOYAXIS;
+        e->a = ev->jaxis.axis;
+        e->b = ev->jaxis.value;
+        return 1;
+    case SDL_JOYHATMOTION:
+        e->type = EV_JOYHAT;
+        e->a = ev->jhat.value;
+        return 1;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        e->type = EV_JOYBUTTON;
+        e->a = ev->type == SDL_JOYBUTTONDOWN;
+        e->b = ev->jbutton.button;
+        return 1;
+    default: return 0;
+    }
+}
+
+// One read of the platform's input: live events, or in playback the demo's events of this
+// tick (live input is then drained and dropped, so the replay is exact).
+static void readInput()
+{
+    startDemoClock();
+    inputTick++;
+    SDL_Event ev;
+    if (demoIsPlaying) {
+        while (SDL_PollEvent(&ev)) {
+        }
+        while (demoCursor < demoLength && demo[demoCursor].tick <= inputTick) {
+            const InputEvent *e = &demo[demoCursor];
+            if (e->type == EV_END)
+                demoReachedEnd();
+            if (e->type == EV_MUSICEND) {
+                if (e->tick == inputTick)
+                    break;  // answered after this read, by demoMusicPlaying
+                demoCursor++; // asked for by nobody: the game took another course
+                continue;
+            }
+            demoCursor++;
+            takeEvent(e);
+        }
+        return;
+    }
+    while (SDL_PollEvent(&ev)) {
+        InputEvent e;
+        if (fromPlatform(&ev, &e))
+            takeEvent(&e);
+    }
+}
+
+// ---- folding events into the input globals ----
+
+static void hold(int bit, int opposite)
+{
+    lastKey = (lastKey | bit) & ~opposite;
+}
+
+static void release(int bit)
+{
+    lastKey &= ~bit;
+    lastKeyTyped = bit;
+}
+
+static int clampInt(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
+
+// Mouse positions into 320 x 240 game coordinates. With the renderer's logical size SDL
+// already reports logical coordinates (clicks on letterbox bars fall outside and are clamped);
+// without it they are window pixels.
+static void mouseToGame(int x, int y, int *gx, int *gy)
+{
+    int lw = 0, lh = 0;
+    if (sdl2 && sdl2->renderer)
+        SDL_RenderGetLogicalSize(sdl2->renderer, &lw, &lh);
+    if (lw > 0 && lh > 0) {
+        x = x * kScreenWidth / lw;
+        y = y * kScreenHeight / lh;
+    } else {
+        int ww = 0, wh = 0;
+        if (sdl2 && sdl2->window)
+            SDL_GetWindowSize(sdl2->window, &ww, &wh);
+        if (ww <= 0 || wh <= 0) {
+            ww = 2 * kScreenWidth;  // the 640 x 480 presentation
+            wh = 2 * kScreenHeight;
+        }
+        x = x * kScreenWidth / ww;
+        y = y * kScreenHeight / wh;
+    }
+    *gx = clampInt(x, 0, kScreenWidth - 1);
+    *gy = clampInt(y, 0, kScreenHeight - 1);
+}
+
+static void foldEvent(const InputEvent *e)
+{
+    switch (e->type) {
+    case EV_QUIT: done = 1; break;
+    case EV_KEYDOWN: {
+        int s = e->a;
+        keyScancode = s;
+        lastKeySym = e->b;
+        lastJButton = -1;
+        if (s == UP_KEY)
+            hold(INPUT_UP, INPUT_DOWN);
+        else if (s == DOWN_KEY)
+            hold(INPUT_DOWN, INPUT_UP);
+        else if (s == RIGHT_KEY)
+            hold(INPUT_RIGHT, INPUT_LEFT);
+        else if (s == LEFT_KEY)
+            hold(INPUT_LEFT, INPUT_RIGHT);
+        if (s == JUMP_KEY)
+            hold(INPUT_JUMP, 0);
+        else if (s == PAUSE_KEY)
+            hold(INPUT_PAUSE, 0);
+        else if (s == START_KEY)
+            hold(INPUT_START, 0);
+        else if (s == kEscapeScancode)
+            done = 1;
+        break;
+    }
+    case EV_KEYUP: {
+        int s = e->a;
+        keyScancode = s;
+        lastJButton = -1;
+        if (s == UP_KEY)
+            release(INPUT_UP);
+        else if (s == DOWN_KEY)
+            release(INPUT_DOWN);
+        else if (s == RIGHT_KEY)
+            release(INPUT_RIGHT);
+        else if (s == LEFT_KEY)
+            release(INPUT_LEFT);
+        if (s == JUMP_KEY)
+            release(INPUT_JUMP);
+        else if (s == PAUSE_KEY)
+            release(INPUT_PAUSE);
+        else if (s == START_KEY)
+            release(INPUT_START);
+        break;
+    }
+    case EV_MOUSEDOWN:
+        lastMouse = e->a + 1;
+        mouseToGame(e->b, e->c, &lastmx, &lastmy);
+        break;
+    case EV_JOYAXIS: {
+        int v = e->b;
+        if (e->a == 1) {
+            if (v < -kStickThreshold) {
+                hold(INPUT_UP, INPUT_DOWN);
+                if (JUMP_BUTTON == -1)
+                    hold(INPUT_JUMP, 0);
+            } else if (v > kStickThreshold) {
+                hold(INPUT_DOWN, INPUT_UP);
+            } else {
+                if (lastKey & INPUT_DOWN)
+                    release(INPUT_DOWN);
+                else if (lastKey & INPUT_UP)
+                    release(INPUT_UP);
+                if (JUMP_BUTTON == -1 && (lastKey & INPUT_JUMP))
+                    release(INPUT_JUMP);
+            }
+        } else if (e->a == 0) {
+            if (v > kStickThreshold)
+                hold(INPUT_RIGHT, INPUT_LEFT);
+            else if (v < -kStickThreshold)
+                hold(INPUT_LEFT, INPUT_RIGHT);
+            else if (lastKey & INPUT_RIGHT)
+                release(INPUT_RIGHT);
+            else if (lastKey & INPUT_LEFT)
+                release(INPUT_LEFT);
+        }
+        break;
+    }
+    case EV_JOYHAT: {
+        int h = e->a;
+        if (h & UP_BUTTON)
+            hold(INPUT_UP, INPUT_DOWN);
+        else if (h & DOWN_BUTTON)
+            hold(INPUT_DOWN, INPUT_UP);
+        if (h & LEFT_BUTTON)
+            hold(INPUT_LEFT, INPUT_RIGHT);
+        else if (h & RIGHT_BUTTON)
+            hold(INPUT_RIGHT, INPUT_LEFT);
+        else if (h == 0) {
+            if (lastKey & INPUT_DOWN)
+                release(INPUT_DOWN);
+            else if (lastKey & INPUT_UP)
+                release(INPUT_UP);
+            if (lastKey & INPUT_RIGHT)
+                release(INPUT_RIGHT);
+            else if (lastKey & INPUT_LEFT)
+                release(INPUT_LEFT);
+        }
+        break;
+    }
+    case EV_JOYBUTTON: {
+        int b = e->b;
+        lastKeySym = 0;
+        if (e->a) {
+            lastJButton = b;
+            if (b == JUMP_BUTTON)
+                hold(INPUT_JUMP, 0);
+            else if (b == PAUSE_BUTTON)
+                hold(INPUT_PAUSE, 0);
+            else if (b == START_BUTTON)
+                hold(INPUT_START, 0);
+            else if (b == SELECT_BUTTON)
+                hold(INPUT_SELECT, 0);
+        } else {
+            if (b == JUMP_BUTTON)
+                release(INPUT_JUMP);
+            else if (b == PAUSE_BUTTON)
+                release(INPUT_PAUSE);
+            else if (b == SELECT_BUTTON)
+                release(INPUT_SELECT);
+            else if (b == START_BUTTON)
+                release(INPUT_START);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void checkInput()
+{
+    lastKeyTyped = 0;
+    readInput();
+    InputEvent e;
+    while (popPending(&e))
+        foldEvent(&e);
+}
+
+void waitKeyUp()
+{
+    for (;;) {
+        readInput();
+        int held = 0;
+        for (int s = 0; s < kScancodes; s++)
+            if (s != kCapsLock && s != kScrollLock && s != kNumLock)
+                held += keyHeld[s];
+        if (joystick || demoIsPlaying)
+            for (int b = 0; b < kPadButtons; b++)
+                held += buttonHeld[b];
+        if (held == 0)
+            break;
+        inputDelay(kWaitKeyUpPollMs);
+    }
+    lastJButton = -1;
+    lastKeySym = 0;
+    lastKeyTyped = 0;
+    lastKey = 0;
+}
+
+void checkMouseLine(int *px, int *py, int reserved, int height, int lineHeight, int *line)
+{
+    if (line) {
+        int top = (px && py) ? *py : 0;
+        *line = -1;
+        if (lastmy >= top && lastmy < top + height && lineHeight > 0)
+            *line = (lastmy - top) / lineHeight + 1;
+    } else if (px) {
+        *px = lastmx;
+        if (py)
+            *py = lastmy;
+    }
+    lastmx = lastmy = -1;
+}
+
+// ---- frames, trace, screenshots ----
+
+int saveScreenshot()
+{
+    if (!screen)
+        return -1;
+    mkdir("screenshots", 0755);
+    static int next = 0;  // numbers below it are known taken
+    for (int n = next; n <= 9999; n++) {
+        char path[64];
+        snprintf(path, sizeof path, "screenshots/zeblon-%04d.bmp", n);
+        FILE *f = fopen(path, "wbx"); // claims the name: an existing picture is never replaced
+        if (!f)
+            continue;
+        SDL_RWops *rw = SDL_RWFromFP(f, SDL_TRUE);
+        if (!rw) {
+            fclose(f);
+            remove(path);
+            return -1;
+        }
+        next = n + 1;
+        if (SDL_SaveBMP_RW(screen, rw, 1) != 0) {
+            remove(path);
+            return -1;
+        }
+        return 0;
+    }
+    return -1;
+}
+
+void framePresented()
+{
+    startDemoClock();
+    framesPresented++;
+    if (traceFile) {
+        fprintf(traceFile, "%d %d %s", inputTick, framesPresented, runningScreen ? runningScreen : "-");
+        traceGameState(traceFile, 0);
+        fprintf(traceFile, "\n");
+    }
+    if (screenshotPending) {
+        screenshotPending = 0;
+        saveScreenshot();
+    }
+}
 // ==== end input polling, demos [foundation] ====
 
 // ==== control binding [menus] ====

@@ -2,9 +2,257 @@
 #include "main.h"
 
 // ==== start-up [foundation] ====
+#include <SDL2/SDL_mixer.h>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include "boss.h"
+#include "debug.h"
+#include "fpshelper.h"
+#include "game.h"
+#include "gfx_sdl2.h"
+#include "keyhelper_sdl2.h"
+#include "screen.h"
+#include "sound.h"
+#include "winqva.h"
+#include "zeblon_config.h"
+
+int fs = 1;
+int ScalingMethod = 1;
+int bpp = 16;
+SDL_Joystick *joystick = nullptr;
+
+static const int kEffectChannels = 16;
+static const int kAudioRate = 44100;     // Hz
+static const int kAudioChunk = 1024;     // sample frames per mixer buffer
+
+void printHelp()
+{
+    static const char *const lines[] = {
+        "-w : window mode (not fullscreen)",
+        "-fs : fullscreen (-x2 automatically added)",
+        "-x1 : no zoom",
+        "-x2 : zoom with no antialiasing",
+        "-s2x: zoom with Scale2X algorithm",
+        "-sl2: zoom with Scanline algorithm",
+        "-bl2: zoom with Bilinear algorithm",
+        "-aa : zoom with antialiasing",
+        "-50HZ: run at 50hz",
+        "-b16 : 16 bits video mode",
+        "-b24 : 24 bits video mode (may be useful if fade in/fade out looks crappy)",
+        "-h : help",
+    };
+    for (const char *line : lines)
+        printf("%s\n", line);
+}
+
+// The file name that follows a demo or trace option.
+static const char *optionFile(int argc, char **argv, int *i)
+{
+    if (*i + 1 >= argc)
+        error("Missing file name after", argv[*i]);
+    *i += 1;
+    return argv[*i];
+}
+
+void parseCommandLine(int argc, char **argv, StartOptions *options)
+{
+    memset(options, 0, sizeof *options);
+    fs = (cfgScreen == 0 || cfgScreen == 1) ? 1 : 0;
+    ScalingMethod = cfgScalingMethod;
+    bpp = cfgbpp;
+
+    // Left to right, later arguments win; unknown arguments are ignored.
+    for (int i = 1; i < argc; i++) {
+        const char *a = argv[i];
+        if (strcmp(a, "-w") == 0)
+            fs = 0;
+        else if (strcmp(a, "-fs") == 0)
+            fs = 1;
+        else if (strcmp(a, "-x1") == 0)
+            ScalingMethod = 0;
+        else if (strcmp(a, "-x2") == 0)
+            ScalingMethod = 1;
+        else if (strcmp(a, "-s2x") == 0)
+            ScalingMethod = 2;
+        else if (strcmp(a, "-sl2") == 0)
+            ScalingMethod = 3;
+        else if (strcmp(a, "-bl2") == 0)
+            ScalingMethod = 4;
+        else if (strcmp(a, "-aa") == 0)
+            ScalingMethod = 5;
+        else if (strcmp(a, "-50HZ") == 0)
+            set50HZMode = 1;
+        else if (strcmp(a, "-b16") == 0)
+            bpp = 16;
+        else if (strcmp(a, "-b24") == 0)
+            bpp = 24;
+        else if (strcmp(a, "-t") == 0) {
+            ScalingMethod = 0;
+            fs = 0;
+            bpp = 16;
+            options->testMode = 1;
+        } else if (strcmp(a, "-h") == 0) {
+            printHelp();
+            options->help = 1;
+            return;
+        } else if (strcmp(a, "-record") == 0)
+            options->recordFile = optionFile(argc, argv, &i);
+        else if (strcmp(a, "-playdemo") == 0) {
+            options->playFile = optionFile(argc, argv, &i);
+            options->timed = 0;
+        } else if (strcmp(a, "-timedemo") == 0) {
+            options->playFile = optionFile(argc, argv, &i);
+            options->timed = 1;
+        } else if (strcmp(a, "-trace") == 0)
+            options->traceFile = optionFile(argc, argv, &i);
+    }
+    // Full screen always zooms; the stored settings keep what the command line chose.
+    if (fs == 1 && ScalingMethod == 0)
+        ScalingMethod = 1;
+    cfgScalingMethod = ScalingMethod;
+    cfgbpp = bpp;
+}
+
+int exitGame()
+{
+    if (joystick) {
+        SDL_JoystickClose(joystick);
+        joystick = nullptr;
+    }
+    gfxShutdown();
+    freeSurfaces();
+    for (int i = 0; i < SFX_COUNT; i++)
+        freeSFX(i);
+    if (mapData) {
+        free(mapData);
+        mapData = nullptr;
+    }
+    closeArchives();
+    Mix_CloseAudio();
+    SDL_Quit();
+    return 0;
+}
+
+#ifndef ZEBLON_NO_ENTRY
+int main(int argc, char **argv)
+{
+    StartOptions options;
+    getConfigFolder(argc);
+    loadGfxConfig();
+    parseCommandLine(argc, argv, &options);
+    if (options.help)
+        return 0;
+    if (options.playFile)
+        demoPlayOpen(options.playFile, options.timed);
+    if (options.recordFile)
+        demoRecordOpen(options.recordFile);
+    if (options.traceFile)
+        traceOpen(options.traceFile);
+
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+        error("Unable to init SDL", SDL_GetError());
+    screen = gfxSetVideoMode();
+    if (!screen)
+        error("Unable to set video mode", SDL_GetError());
+    gfxInitColors();
+    gfxPrepareBlackScreen();
+
+    // No pad is no error: the game runs with the keyboard alone.
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+        joystick = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
+        SDL_JoystickEventState(SDL_ENABLE);
+    }
+
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+        error("SDL_Init", SDL_GetError());
+    if (MP_OpenAudio(kAudioRate, AUDIO_S16LSB, 2, kAudioChunk) < 0)
+        error("Mix_OpenAudio", Mix_GetError());
+    Mix_AllocateChannels(kEffectChannels);
+    SDL_ShowCursor(SDL_DISABLE);
+    // A replayed demo brings its own seed; a recorded one keeps the clock's.
+    unsigned seed = (unsigned)time(nullptr);
+    demoSeed(&seed);
+    seedGameRandom(seed);
+    demoSetSeed(seed);
+
+    openArchives();
+    loadSurfaces();
+    boss_Init();
+    resetDefaultControls();
+    loadConfig();   // after the defaults: stored bindings replace them
+
+    _mus_volume_ = _mus_volume_100_ * 128 / 100;
+    _sfx_volume_ = _sfx_volume_100_ * 128 / 100;
+    Mix_Volume(-1, _sfx_volume_);
+    MP_VolumeMusic(_mus_volume_);
+    done = 0;
+
+    runIntroScreens(options.testMode ? gameScreen : 0);
+
+    // A start or jump that ended the last intro screen must not reach the title menu.
+    runningScreen = "release";
+    do
+        checkKey(0, 0);
+    while (space || jump);
+
+    done = 0;
+    runningScreen = "game";
+    run(options.testMode);
+    // The game ended before its demo: the demo options end as at its end.
+    demoFinish();
+    return exitGame();
+}
+#endif
 // ==== end start-up [foundation] ====
 
 // ==== input entry: checkKey, isSpace [foundation] ====
+#include "debug.h"
+#include "keyhelper_sdl2.h"
+#include "zeblon_config.h"
+
+void checkKey(int level, int allowPause)
+{
+    checkInput();
+    int k = lastKey;
+    space = (k & INPUT_START) != 0;
+    left = (k & INPUT_LEFT) != 0;
+    right = (k & INPUT_RIGHT) != 0;
+    up = (k & INPUT_UP) != 0;
+    crawl = (k & INPUT_DOWN) != 0;
+    jump = (k & INPUT_JUMP) != 0 || ((k & INPUT_UP) != 0 && cfgUp2Jump);
+
+    int inPlay = allowPause && level > 0;
+    if (done) {
+        if (inPlay) {
+            // Closing the window or Escape during play opens the pause menu on its second row.
+            done = 0;
+            if (!paused) {
+                paused = 1;
+                workflow = 2;
+            }
+        } else {
+            escape = 1;
+        }
+    }
+    // When already paused, the released start stays for the pause menu, as its confirm.
+    if (inPlay && lastKeyTyped == INPUT_START && !paused) {
+        lastKeyTyped = 0;
+        paused = 1;
+        workflow = 2;
+    }
+    if (skipLevel) {
+        skipLevel = 0;
+        cheatStruct[5] = 1;  // the game loop turns this into the level skip
+    }
+}
+
+int isSpace()
+{
+    // Players who jump with the up key must not confirm by moving up.
+    return lastKeyTyped == INPUT_PAUSE || lastKeyTyped == INPUT_SELECT ||
+           lastKeyTyped == INPUT_START || (lastKeyTyped == INPUT_JUMP && JUMP_KEY != UP_KEY);
+}
 // ==== end input entry: checkKey, isSpace [foundation] ====
 
 // ==== image catalogue [gfx] ====
