@@ -70,8 +70,10 @@ SDL_Surface *gfxSetVideoMode() {
     // Vsync is asked for, but a software renderer ignores it: frame pacing never relies on it.
     sdl2->renderer = SDL_CreateRenderer(sdl2->window, -1,
                                         SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl2->renderer)  // no accelerated driver (headless, no GL): any renderer will do
-        sdl2->renderer = SDL_CreateRenderer(sdl2->window, -1, 0);
+    // Without an accelerated driver (headless, no GL) the software renderer takes over.
+    if (!sdl2->renderer)
+        sdl2->renderer = SDL_CreateRenderer(sdl2->window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl2->renderer) sdl2->renderer = SDL_CreateRenderer(sdl2->window, -1, 0);
     if (!sdl2->renderer) {
         destroyVideoOutput();
         return nullptr;

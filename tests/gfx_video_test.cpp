@@ -1,0 +1,243 @@
+// gfx_video_test.cpp -- window, surfaces, presentation per scaling method, darken, the antialias filter
+#include <gtest/gtest.h>
+
+#include "gfx_sdl2.h"
+#include "gfx_testkit.h"
+#include "main.h"
+
+using namespace gfxkit;
+
+// A headless window (dummy driver) opened the way start-up opens it.
+class GfxVideo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        fs = 0;
+        bpp = 16;
+        ScalingMethod = 1;
+    }
+    void TearDown() override {
+        gfxShutdown();
+        SDL_FreeSurface(screen);
+        SDL_FreeSurface(fscreen);
+        SDL_FreeSurface(black);
+        screen = fscreen = black = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    void open(int depth) {
+        bpp = depth;
+        ASSERT_NE(gfxSetVideoMode(), nullptr) << SDL_GetError();
+        gfxInitColors();
+        gfxPrepareBlackScreen();
+    }
+    // The window's pixels as the renderer last drew them, one RGB888 word each.
+    std::vector<Uint32> windowPixels(int *w, int *h) {
+        SDL_GetRendererOutputSize(sdl2->renderer, w, h);
+        std::vector<Uint32> p((size_t)(*w * *h));
+        SDL_Rect all = {0, 0, *w, *h};
+        SDL_RenderSetLogicalSize(sdl2->renderer, 0, 0);  // read in window pixels
+        SDL_RenderReadPixels(sdl2->renderer, &all, SDL_PIXELFORMAT_RGB888, p.data(), *w * 4);
+        SDL_RenderSetLogicalSize(sdl2->renderer, 320, 240);
+        for (Uint32 &v : p) v &= 0xFFFFFF;  // the unused byte is not part of the picture
+        return p;
+    }
+    // A picture with detail in every direction: horizontal bars, vertical bars, a diagonal.
+    void drawPattern() {
+        SDL_FillRect(screen, nullptr, BLACK);
+        for (int y = 0; y < 240; y += 4) fillRect(screen, 0, y, 160, 2, RED);
+        for (int x = 160; x < 320; x += 6) fillRect(screen, x, 0, 3, 120, LBLUE);
+        for (int i = 0; i < 100; i++) fillRect(screen, 170 + i, 130 + i / 2, 1, 1, LGREY);
+    }
+};
+
+TEST_F(GfxVideo, OpensBoxedWindowAndMatchingSurfaces) {
+    for (int depth : {16, 24}) {
+        open(depth);
+        EXPECT_STREQ(SDL_GetWindowTitle(sdl2->window), "ZEBLON V1.10");
+        int w, h;
+        SDL_GetWindowSize(sdl2->window, &w, &h);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+        SDL_RenderGetLogicalSize(sdl2->renderer, &w, &h);
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(h, 240);
+        EXPECT_EQ(sdl2->texture, nullptr);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->w, 320);
+        EXPECT_EQ(screen->h, 240);
+        EXPECT_EQ(fscreen->w, 640);
+        EXPECT_EQ(fscreen->h, 480);
+        EXPECT_EQ(screen->format->format, fscreen->format->format);
+        EXPECT_EQ(screen->format->BitsPerPixel, depth);
+        EXPECT_EQ(screen->format->format,
+                  depth == 16 ? (Uint32)SDL_PIXELFORMAT_RGB565 : (Uint32)SDL_PIXELFORMAT_BGR24);
+        EXPECT_EQ(pixelRGB(screen, 0, 0), (RGB{0, 0, 0}));
+        Uint8 r, g, b;
+        SDL_GetRGB(LBLUE, screen->format, &r, &g, &b);
+        EXPECT_NEAR(r, 55, 8);
+        EXPECT_NEAR(g, 114, 4);
+        EXPECT_EQ(b, 255);
+    }
+}
+
+TEST_F(GfxVideo, ModeChangeGivesFreshBlackSurfacesAndRebuildsTexture) {
+    open(16);
+    flipScreen();
+    SDL_FillRect(screen, nullptr, RED);
+    SDL_FillRect(fscreen, nullptr, RED);
+    SDL_Surface *again = gfxSetVideoMode();
+    ASSERT_EQ(again, screen);
+    EXPECT_EQ(sdl2->texture, nullptr);
+    EXPECT_EQ(pixelRGB(screen, 10, 10), (RGB{0, 0, 0}));
+    EXPECT_EQ(pixelRGB(fscreen, 600, 400), (RGB{0, 0, 0}));
+    flipScreen();
+    EXPECT_NE(sdl2->texture, nullptr);
+}
+
+TEST_F(GfxVideo, TextureFollowsTheScalingMethod) {
+    open(16);
+    struct Case {
+        int method;
+        int width;
+        SDL_ScaleMode sampling;
+        bool fromFscreen;
+    } cases[] = {
+        {0, 320, SDL_ScaleModeNearest, false}, {1, 320, SDL_ScaleModeNearest, false},
+        {4, 320, SDL_ScaleModeLinear, false},  {1, 320, SDL_ScaleModeNearest, false},
+        {2, 320, SDL_ScaleModeNearest, false}, {3, 640, SDL_ScaleModeNearest, true},
+        {5, 640, SDL_ScaleModeNearest, true},  {9, 320, SDL_ScaleModeNearest, false},
+        {-1, 320, SDL_ScaleModeNearest, false},
+    };
+    for (const Case &c : cases) {
+        ScalingMethod = c.method;
+        flipScreen();
+        ASSERT_NE(sdl2->texture, nullptr) << c.method;
+        int w, h;
+        Uint32 format;
+        SDL_QueryTexture(sdl2->texture, &format, nullptr, &w, &h);
+        EXPECT_EQ(w, c.width) << c.method;
+        EXPECT_EQ(h, c.width * 3 / 4) << c.method;
+        EXPECT_EQ(format, screen->format->format) << c.method;
+        EXPECT_EQ(sdl2->method, c.method);
+        EXPECT_EQ(sdl2->sourceWidth, c.width);
+        EXPECT_EQ(sdl2->source, c.fromFscreen ? fscreen : screen) << c.method;
+        SDL_ScaleMode mode;
+        SDL_GetTextureScaleMode(sdl2->texture, &mode);
+        EXPECT_EQ(mode, c.sampling) << c.method;
+    }
+    // The texture is kept while the method stays.
+    SDL_Texture *kept = sdl2->texture;
+    flipScreen();
+    EXPECT_EQ(sdl2->texture, kept);
+}
+
+TEST_F(GfxVideo, PlainMethodsShowTheSamePicture) {
+    open(16);
+    drawPattern();
+    int w, h;
+    ScalingMethod = 1;
+    flipScreen();
+    std::vector<Uint32> simple = windowPixels(&w, &h);
+    ASSERT_EQ(w, 640);
+    // Each game pixel covers 2 x 2 window pixels.
+    EXPECT_EQ(simple[0], 0xFF0000u);
+    EXPECT_EQ(simple[1 * 640 + 1], 0xFF0000u);
+    EXPECT_EQ(simple[4 * 640], 0x000000u);
+    ScalingMethod = 2;
+    flipScreen();
+    EXPECT_EQ(windowPixels(&w, &h), simple);
+    ScalingMethod = 0;
+    flipScreen();
+    EXPECT_EQ(windowPixels(&w, &h), simple);
+}
+
+TEST_F(GfxVideo, ScanlineMethodShowsDarkOddRows) {
+    open(16);
+    SDL_FillRect(screen, nullptr, RED);
+    ScalingMethod = 3;
+    flipScreen();
+    int w, h;
+    std::vector<Uint32> p = windowPixels(&w, &h);
+    EXPECT_EQ(p[100 * 640 + 50], 0xFF0000u);
+    Uint32 dark = p[101 * 640 + 50];
+    EXPECT_EQ(dark & 0xFFFF, 0u);
+    EXPECT_GT(dark >> 16, 0u);
+    EXPECT_LT(dark >> 16, 0x30u);
+}
+
+TEST_F(GfxVideo, DarkenHalvesOncePerCall) {
+    for (int depth : {16, 24}) {
+        open(depth);
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 255, 255));
+        fillRect(screen, 0, 0, 1, 1, RED);
+        darken();
+        RGB once = pixelRGB(screen, 5, 5);
+        EXPECT_NEAR(once.r, 128, 6) << depth;
+        EXPECT_NEAR(once.g, 128, 6) << depth;
+        EXPECT_NEAR(once.b, 128, 6) << depth;
+        RGB red = pixelRGB(screen, 0, 0);
+        EXPECT_NEAR(red.r, 128, 6);
+        EXPECT_EQ(red.g, 0);
+        darken();
+        RGB twice = pixelRGB(screen, 319, 239);
+        EXPECT_NEAR(twice.r, 64, 8) << depth;
+        EXPECT_NEAR(twice.b, 64, 8) << depth;
+    }
+}
+
+// ---- the antialias filter of method 5 ----
+
+class GfxAntialias : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        screen = SDL_CreateRGBSurface(0, 320, 240, GetParam(), 0, 0, 0, 0);
+        fscreen = SDL_CreateRGBSurface(0, 640, 480, GetParam(), 0, 0, 0, 0);
+        gfxInitColors();
+    }
+    void TearDown() override {
+        SDL_FreeSurface(screen);
+        SDL_FreeSurface(fscreen);
+        screen = fscreen = nullptr;
+    }
+};
+
+TEST_P(GfxAntialias, FlatAreasAndStraightEdgesStaySharp) {
+    SDL_FillRect(screen, nullptr, BLUE);
+    fillRect(screen, 0, 0, 100, 240, RED);     // vertical edge at x 100
+    fillRect(screen, 100, 0, 220, 50, LGREY);  // horizontal edge at y 50 (right part)
+    SDL_FillRect(fscreen, nullptr, GREY);
+    gfxAntialias2x();
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            ASSERT_EQ(rawPixel(fscreen, x, y), rawPixel(screen, x / 2, y / 2)) << x << "," << y;
+}
+
+TEST_P(GfxAntialias, StairStepDiagonalGetsHalfTones) {
+    // White above the diagonal x + y = 40, black below.
+    SDL_FillRect(screen, nullptr, BLACK);
+    Uint32 white = SDL_MapRGB(screen->format, 255, 255, 255);
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++)
+            if (x + y <= 40) setRawPixel(screen, x, y, white);
+    gfxAntialias2x();
+    // White pixel on the edge: its bottom-right quarter is half grey, the rest stays white.
+    RGB corner = pixelRGB(fscreen, 2 * 20 + 1, 2 * 20 + 1);
+    EXPECT_NEAR(corner.r, 128, 8);
+    EXPECT_NEAR(corner.g, 128, 8);
+    EXPECT_NEAR(corner.b, 128, 8);
+    EXPECT_EQ(rawPixel(fscreen, 40, 40), white);
+    // Black pixel just below the edge: its top-left quarter is half grey.
+    RGB below = pixelRGB(fscreen, 2 * 21, 2 * 20);
+    EXPECT_NEAR(below.r, 128, 8);
+    EXPECT_EQ(rawPixel(fscreen, 2 * 21 + 1, 2 * 20 + 1), BLACK);
+    // Only the two colours and their mid-tone appear anywhere.
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            RGB c = pixelRGB(fscreen, x, y);
+            bool known = c == (RGB{0, 0, 0}) || c == (RGB{255, 255, 255}) ||
+                         (c.r == c.b && c.r > 100 && c.r < 156);
+            ASSERT_TRUE(known) << x << "," << y << ": " << c.r << " " << c.g << " " << c.b;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, GfxAntialias, ::testing::Values(16, 24));
