@@ -90,8 +90,9 @@ protected:
     void TearDown() override
     {
         closeArchives();
-        if (chdir("/tmp") == 0)
+        if (chdir("/tmp") == 0) {
             EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+        }
     }
 
     // Loads name.ext of archive 0 as a string; "<null>" when nothing is delivered.
