@@ -9,7 +9,7 @@ const int kScrambleSeed = 0x5A;              // first byte of the chained XOR of
 const int kDefaultNameCount = 36;            // names the default rows are drawn from
 extern const char *const score_names[kDefaultNameCount]; // default hiscore names, 3-8 capitals/digits
 extern const char kSkipLevelWord[7];         // six capitals; as a hiscore name it unlocks "SKIP LEVEL"
-const unsigned kPlausibleScoreLimit = 250000u; // a stored score above this means the file was edited
+const unsigned kPlausibleScoreLimit = 100000u; // one above the best reachable score (99999): more means edited
 const int kSaveFallbackMask = 0x5AC3;        // save-file mask when ten random draws gave 0000 or FFFF
 
 const int kHiscoreCount = 10;                // places in the table

@@ -174,6 +174,7 @@ static int stepPercent(int p, int stepRight)
     return p;
 }
 
+#ifndef ZEBLON_FIXED_CONTROLS
 // Screen modes cycle 0 -> 2 -> 3 -> 0; the 1280 x 960 modes only step out of it.
 static int stepScreenMode(int mode, int forward)
 {
@@ -183,6 +184,7 @@ static int stepScreenMode(int mode, int forward)
         mode = 0;
     return forward ? next[mode] : prev[mode];
 }
+#endif
 
 // Scaling methods 1-4 cycle; 0 (none) and 5 (antialias) are never chosen here.
 static int stepScaling(int method, int forward)
@@ -455,7 +457,6 @@ static void drawBindingPrompt()
 
 static const char *optionsValue(int row, char *buf, int size)
 {
-    static const int screenText[5] = {46, 47, 43, 44, 45};
     switch (row) {
     case 0:
 #ifdef ZEBLON_FIXED_CONTROLS
@@ -477,6 +478,7 @@ static const char *optionsValue(int row, char *buf, int size)
 #ifdef ZEBLON_FIXED_CONTROLS
         return text(27);
 #else
+        static const int screenText[5] = {46, 47, 43, 44, 45};
         return (cfgScreen >= 0 && cfgScreen <= 4) ? text(screenText[cfgScreen]) : "";
 #endif
     case 6:
