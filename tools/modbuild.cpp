@@ -5,7 +5,7 @@
 // pluck (decay part, then a loop at the sustain level) and one-shot noise drums. 8-bit
 // signed samples, loops in words, periods of the finetune-0 table (3 octaves).
 //
-// Song text, one directive per line, '#' starts a comment:
+// Song text, one directive per line, a word starting with '#' starts a comment:
 //   title NAME                  module title (at most 20 characters)
 //   tempo T                     beats per minute, 32-255 (one beat = 4 rows at speed 6)
 //   speed S                     ticks per row, 1-31 (default 6)
@@ -20,8 +20,8 @@
 //   .            nothing new (the previous note rings on)    =   silence the channel
 //   |            bar line: checked to fall on a multiple of 16 rows
 // followed by modifiers: @inst (another instrument), v40 (volume 0-64), &47 (arpeggio of +4
-// and +7 semitones on every row), ~ (vibrato on the held rows), !A04 (a raw effect on the
-// first row), :n (length in rows). A pattern reference is a phrase name with an optional
+// and +7 semitones on every row), ~ (vibrato on the held rows), >2 (the held rows fade, 2
+// volume steps a tick), !A04 (a raw effect on the first row), :n (length in rows). A pattern reference is a phrase name with an optional
 // transposition in semitones (bass+5, lead-12); a channel's references are repeated until
 // they fill the pattern, so their total must divide its rows.
 #include <cmath>
@@ -364,7 +364,7 @@ static void synthesise(Instrument *in)
             cycles = 1;
         in->length = (cycles + loop) * in->cycle;
         in->data = (signed char *)calloc(in->length, 1);
-        double floorLevel = in->sustain > 0 ? in->sustain : 0.001;
+        double floorLevel = in->sustain > 0 ? in->sustain : 0.01; // a pluck ends 40 dB down
         for (int i = 0; i < in->length; i++) {
             double t = (double)i / in->cycle; // in cycles
             double level = in->sustain;
@@ -477,13 +477,13 @@ static void parsePhraseTokens(Song *song, Phrase *ph, char **words, int count, i
         } else {
             fail(line, "\"%s\" is not a note, '.', '=', '|' or an instrument key", t);
         }
-        int rows = ph->step, vibrato = 0, arpeggio = -1;
+        int rows = ph->step, vibrato = 0, arpeggio = -1, fade = 0;
         while (t[i]) {
             char m = t[i++];
             if (m == '@') {
                 char name[kNameChars];
                 int n = 0;
-                while (t[i] && strchr("v&~!:", t[i]) == nullptr && n < kNameChars - 1)
+                while (t[i] && strchr("v&~>!:", t[i]) == nullptr && n < kNameChars - 1)
                     name[n++] = t[i++];
                 name[n] = 0;
                 head.inst = findInstrument(song, name);
@@ -514,6 +514,11 @@ static void parsePhraseTokens(Song *song, Phrase *ph, char **words, int count, i
                 i += 2;
             } else if (m == '~') {
                 vibrato = 1;
+            } else if (m == '>') {
+                fade = t[i] ? hexDigit(t[i]) : -1;
+                if (fade < 1)
+                    fail(line, "\"%s\": '>' needs a hex digit 1-F (volume lost per tick)", t);
+                i++;
             } else if (m == '!') {
                 int e = t[i] ? hexDigit(t[i]) : -1;
                 int p1 = e >= 0 && t[i + 1] ? hexDigit(t[i + 1]) : -1;
@@ -531,6 +536,8 @@ static void parsePhraseTokens(Song *song, Phrase *ph, char **words, int count, i
             fail(line, "\"%s\": a row holds one effect: volume or '!', not both", t);
         if (arpeggio >= 0 && (head.volume >= 0 || head.effect >= 0))
             fail(line, "\"%s\": an arpeggio takes the row's effect; set the volume elsewhere", t);
+        if ((vibrato && fade) || (arpeggio >= 0 && (vibrato || fade)))
+            fail(line, "\"%s\": a row holds one effect: choose one of '&', '~' and '>'", t);
         if (ph->rows + rows > kMaxPhraseRows)
             fail(line, "phrase \"%s\" is longer than %d rows", ph->name, kMaxPhraseRows);
         for (int r = 0; r < rows; r++) {
@@ -552,6 +559,10 @@ static void parsePhraseTokens(Song *song, Phrase *ph, char **words, int count, i
                 if (vibrato) {
                     c->effect = 4;
                     c->param = 0x43; // about 6 Hz at speed 6, a quarter tone deep
+                }
+                if (fade) { // volume slide down, `fade` per tick after the first
+                    c->effect = 0xA;
+                    c->param = fade;
                 }
             }
             if (arpeggio >= 0) {
@@ -644,8 +655,12 @@ static void parseSong(Song *song, FILE *f)
         size_t len = strlen(text);
         if (len == sizeof text - 1 && text[len - 1] != '\n')
             fail(line, "line longer than %d characters", (int)sizeof text - 2);
-        char *hash = strchr(text, '#');
-        if (hash) *hash = 0;
+        // A comment starts at a '#' that begins a word ("F#4" is a note).
+        for (char *hash = text; *hash; hash++)
+            if (*hash == '#' && (hash == text || hash[-1] == ' ' || hash[-1] == '\t')) {
+                *hash = 0;
+                break;
+            }
         while (len && (text[len - 1] == '\n' || text[len - 1] == '\r')) text[--len] = 0;
         bool indented = text[0] == ' ' || text[0] == '\t';
         char *words[80];
