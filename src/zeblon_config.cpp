@@ -157,7 +157,8 @@ void loadConfig()
             {"mpBassAmount=", &mpBassAmount, 0, 100},     {"mpBassRange=", &mpBassRange, 10, 100},
             {"mpSurroundDepth=", &mpSurroundDepth, 0, 100}, {"mpSurroundDelay=", &mpSurroundDelay, 5, 40},
         };
-        for (int at = 0; at <= size - 11; at++) {
+        // Offset 0 always; the others up to size - 11.
+        for (int at = 0; at == 0 || at <= size - 11; at++) {
             if (keyAt(data, size, at, "mus_volume=", 11)) {
                 int v = readNumber(data, size, at + 11);
                 _mus_volume_100_ = (v >= 0 && v <= 100) ? v : 100;
