@@ -1,0 +1,821 @@
+// sound_test.cpp -- the module player's hook, fades, loops and tempo; the effect and music catalogue
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "sound.h"
+#include "winqva.h"
+
+namespace {
+
+const int kBuffer = 4096;        // bytes the mixer asks for per call: 1024 stereo 16-bit frames
+const int kFrameBytes = 4;       // one stereo 16-bit frame
+const int kGuardBuffers = 20000; // upper bound on hook calls in a loop, so a fault cannot hang
+
+// ---- a tiny 4-channel M.K. module, written here -----------------------------------------------
+
+void putBE16(std::vector<unsigned char> &m, size_t at, int v)
+{
+    m[at] = (unsigned char)((v >> 8) & 0xff);
+    m[at + 1] = (unsigned char)(v & 0xff);
+}
+
+void putCell(std::vector<unsigned char> &m, int pattern, int row, int channel, int sample,
+             int period, int effect, int param)
+{
+    size_t at = 1084 + (size_t)pattern * 1024 + (size_t)row * 16 + (size_t)channel * 4;
+    m[at] = (unsigned char)((sample & 0xf0) | ((period >> 8) & 0x0f));
+    m[at + 1] = (unsigned char)(period & 0xff);
+    m[at + 2] = (unsigned char)(((sample & 0x0f) << 4) | (effect & 0x0f));
+    m[at + 3] = (unsigned char)param;
+}
+
+// One looping square-wave sample, one pattern played `orders` times. A note every 4 rows on
+// channel 0; speed 6 and tempo `tempo` set on row 0; with rows < 64 a pattern break ends the
+// pattern after that many rows.
+std::vector<unsigned char> makeModule(int rows, int orders, int tempo, const char *title)
+{
+    const int sampleBytes = 64;
+    std::vector<unsigned char> m(1084 + 1024 + sampleBytes, 0);
+    strncpy((char *)&m[0], title, 20);
+    // sample 1: 32 words, volume 64, looping over all of it
+    memcpy(&m[20], "square", 6);
+    putBE16(m, 20 + 22, sampleBytes / 2);
+    m[20 + 25] = 64;
+    putBE16(m, 20 + 26, 0);
+    putBE16(m, 20 + 28, sampleBytes / 2);
+    for (int s = 1; s < 31; s++)
+        putBE16(m, 20 + 30 * s + 28, 1); // unused samples: loop length 1 word, as trackers write
+    m[950] = (unsigned char)orders;
+    m[951] = 127;
+    memcpy(&m[1080], "M.K.", 4);
+    for (int r = 0; r < 64; r += 4)
+        putCell(m, 0, r, 0, 1, 428, 0, 0);
+    putCell(m, 0, 0, 1, 0, 0, 0xF, 6);
+    putCell(m, 0, 0, 2, 0, 0, 0xF, tempo);
+    if (rows < 64)
+        putCell(m, 0, rows - 1, 3, 0, 0, 0xD, 0);
+    for (int i = 0; i < sampleBytes; i++)
+        m[1084 + 1024 + i] = (unsigned char)(i < sampleBytes / 2 ? 0x60 : 0xa0);
+    return m;
+}
+
+// Bytes one pass of the song renders, measured with a fresh module and the player's settings.
+int passBytes(const std::vector<unsigned char> &mod)
+{
+    ModPlugFile *m = MP_LoadMusic(mod.data(), (int)mod.size(), 0);
+    EXPECT_NE(m, nullptr);
+    static Uint8 buf[kBuffer];
+    int total = 0;
+    for (int i = 0; i < kGuardBuffers; i++) {
+        int n = ModPlug_Read(m, buf, kBuffer);
+        total += n;
+        if (n < kBuffer)
+            break;
+    }
+    MP_FreeMusic(m);
+    return total;
+}
+
+// ---- fixture: player state reset, no device (the test drives the hook itself) ----------------
+
+class Player : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mpFrequency = 44100;
+        mpChannels = 2;
+        MP_HookMusicFinished(nullptr);
+        MP_VolumeMusic(128);
+        mp_delta = 0;
+        song = makeModule(4, 1, 125, "tiny");
+    }
+    void TearDown() override
+    {
+        MP_HaltMusic();
+        if (module)
+            MP_FreeMusic(module);
+    }
+    ModPlugFile *load(const std::vector<unsigned char> &bytes)
+    {
+        module = MP_LoadMusic(bytes.data(), (int)bytes.size(), 0);
+        return module;
+    }
+    int hook() // one mixer call; returns the bytes the buffer holds that are not silence
+    {
+        memset(buffer, 0, sizeof buffer);
+        MP_HookMusic(module, buffer, kBuffer);
+        int loud = 0;
+        for (int i = 0; i < kBuffer; i++)
+            loud += buffer[i] != 0;
+        return loud;
+    }
+    std::vector<unsigned char> song;
+    ModPlugFile *module = nullptr;
+    Uint8 buffer[kBuffer];
+};
+
+int endCount = 0;
+void countEnd() { endCount++; }
+
+// ---- loops ---------------------------------------------------------------------------------
+
+struct LoopCase {
+    int loops;
+    int passes; // passes heard before the music stops; 0 = still playing after 12 passes
+};
+
+class Loops : public Player, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(Loops, SongPlaysItsPassesThenStops)
+{
+    const LoopCase c = GetParam();
+    int pass = passBytes(song);
+    ASSERT_GT(pass, 4 * kBuffer);
+    ASSERT_NE(load(song), nullptr);
+    MP_PlayMusic(module, c.loops);
+    int heard = 0;
+    int calls = 0;
+    int limit = c.passes ? c.passes * pass / kBuffer + 4 : 12 * pass / kBuffer;
+    while (MP_PlayingMusic() && calls < limit) {
+        hook();
+        calls++;
+        heard += kBuffer;
+    }
+    if (c.passes == 0) {
+        EXPECT_EQ(MP_PlayingMusic(), 1);
+        EXPECT_GT(hook(), kBuffer / 2) << "an endless song still sounds after 12 passes";
+    } else {
+        EXPECT_EQ(MP_PlayingMusic(), 0);
+        // The last call renders the end of the final pass (one call of slack for rounding of
+        // the library's ticks).
+        int expected = c.passes * pass / kBuffer + 1;
+        EXPECT_NEAR(calls, expected, 1) << "loops " << c.loops;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, Loops,
+                         ::testing::Values(LoopCase{-1, 0}, LoopCase{0, 1}, LoopCase{1, 1},
+                                           LoopCase{3, 3}));
+
+TEST_F(Player, LoopRestartLeavesNoSilentGap)
+{
+    int pass = passBytes(song);
+    ASSERT_NE(load(song), nullptr);
+    MP_PlayMusic(module, -1);
+    // The call that crosses the end of the first pass is filled from the top of the song.
+    int crossing = pass / kBuffer;
+    for (int i = 0; i < crossing; i++)
+        hook();
+    hook();
+    int tailStart = (pass % kBuffer) / kFrameBytes * kFrameBytes;
+    int loud = 0;
+    for (int i = tailStart; i < kBuffer; i++)
+        loud += buffer[i] != 0;
+    EXPECT_GT(loud, (kBuffer - tailStart) / 2);
+}
+
+TEST_F(Player, EndHookRunsInsteadOfStopping)
+{
+    ASSERT_NE(load(song), nullptr);
+    int pass = passBytes(song);
+    endCount = 0;
+    MP_HookMusicFinished(countEnd);
+    MP_PlayMusic(module, 1);
+    for (int i = 0; i <= pass / kBuffer + 1; i++)
+        hook();
+    EXPECT_EQ(endCount, 1 + (pass % kBuffer == 0));
+    EXPECT_EQ(MP_PlayingMusic(), 1) << "the end hook, not the player, decides";
+}
+
+// ---- fades and volume ------------------------------------------------------------------------
+
+TEST_F(Player, FadeInStepsOncePerBufferUpToTheVolume)
+{
+    MP_VolumeMusic(20);
+    ASSERT_NE(load(makeModule(64, 4, 125, "long")), nullptr);
+    MP_FadeInMusic(module, -1, 300);
+    EXPECT_EQ(mp_fade.load(), 1);
+    EXPECT_EQ(ModPlug_GetMasterVolume(module), 1u);
+    for (int i = 1; i <= 25; i++) {
+        hook();
+        int want = i + 1 < 20 ? i + 1 : 20;
+        ASSERT_EQ(mp_fade.load(), want) << "after buffer " << i;
+        ASSERT_EQ(ModPlug_GetMasterVolume(module), (unsigned)want);
+    }
+    EXPECT_EQ(MP_PlayingMusic(), 1);
+}
+
+TEST_F(Player, FadeOutStepsDownAndEndsEvenALoopingSong)
+{
+    MP_VolumeMusic(30);
+    ASSERT_NE(load(makeModule(64, 4, 125, "long")), nullptr);
+    MP_PlayMusic(module, -1);
+    EXPECT_EQ(MP_FadeOutMusic(), -1);
+    EXPECT_EQ(mp_fade.load(), 29);
+    for (int i = 1; i < 29; i++) {
+        hook();
+        ASSERT_EQ(mp_fade.load(), 29 - i);
+        ASSERT_EQ(MP_PlayingMusic(), 1) << "stopped early, after buffer " << i;
+    }
+    hook();
+    EXPECT_EQ(mp_fade.load(), 0);
+    EXPECT_EQ(MP_PlayingMusic(), 0);
+}
+
+TEST_F(Player, VolumeDuringAFadeInEndsTheFadeThere)
+{
+    MP_VolumeMusic(100);
+    ASSERT_NE(load(makeModule(64, 4, 125, "long")), nullptr);
+    MP_FadeInMusic(module, -1, 300);
+    for (int i = 0; i < 10; i++)
+        hook();
+    ASSERT_EQ(mp_fade.load(), 11);
+    MP_VolumeMusic(40);
+    for (int i = 0; i < 10; i++)
+        hook();
+    EXPECT_EQ(mp_volume.load(), 40);
+    EXPECT_EQ(mp_fade.load(), 40);
+    EXPECT_EQ(ModPlug_GetMasterVolume(module), 40u);
+}
+
+TEST_F(Player, FadeInAtVolumeZeroStartsNothingButPlayStillHooks)
+{
+    MP_VolumeMusic(0);
+    ASSERT_NE(load(song), nullptr);
+    MP_FadeInMusic(module, -1, 300);
+    EXPECT_EQ(MP_PlayingMusic(), 0);
+    EXPECT_EQ(mp_fade.load(), 0);
+    MP_PlayMusic(module, -1);
+    EXPECT_EQ(MP_PlayingMusic(), 1);
+    hook();
+    EXPECT_EQ(MP_PlayingMusic(), 1) << "volume 0 is no finished fade-out";
+}
+
+TEST_F(Player, HaltUnhooksButKeepsTheModule)
+{
+    ASSERT_NE(load(song), nullptr);
+    MP_PlayMusic(module, -1);
+    MP_HaltMusic();
+    EXPECT_EQ(MP_PlayingMusic(), 0);
+    MP_PlayMusic(module, -1);
+    EXPECT_GT(hook(), kBuffer / 2);
+}
+
+TEST_F(Player, SettingsReachTheLibraryBeforeLoading)
+{
+    mpFlags = MP_OVERSAMPLING | MP_REVERB;
+    mpResamplingMode = 2;
+    mpReverbDepth = 30;
+    mpReverbDelay = 90;
+    ASSERT_NE(load(song), nullptr);
+    ModPlug_Settings s;
+    ModPlug_GetSettings(&s);
+    EXPECT_EQ(s.mFlags, MP_OVERSAMPLING | MP_REVERB);
+    EXPECT_EQ(s.mResamplingMode, 2);
+    EXPECT_EQ(s.mChannels, 2);
+    EXPECT_EQ(s.mBits, 16);
+    EXPECT_EQ(s.mFrequency, 44100);
+    EXPECT_EQ(s.mStereoSeparation, 16);
+    EXPECT_EQ(s.mMaxMixChannels, 32);
+    EXPECT_EQ(s.mReverbDepth, 30);
+    EXPECT_EQ(s.mReverbDelay, 90);
+    EXPECT_EQ(s.mLoopCount, 0) << "the player loops, never the library";
+}
+
+// ---- tempo -----------------------------------------------------------------------------------
+
+// Frames the player renders per pattern row, measured over `rows` rows through the hook.
+double framesPerRow(ModPlugFile *m, int rows)
+{
+    static Uint8 buf[256];
+    int startRow = ModPlug_GetCurrentRow(m);
+    long frames = 0;
+    // wait for a row change to start on a row boundary
+    while (ModPlug_GetCurrentRow(m) == startRow && frames < 44100 * 10) {
+        MP_HookMusic(m, buf, sizeof buf);
+        frames += sizeof buf / kFrameBytes;
+    }
+    int first = ModPlug_GetCurrentRow(m);
+    long begin = frames;
+    int changes = 0, last = first;
+    while (changes < rows && frames < 44100L * 60) {
+        MP_HookMusic(m, buf, sizeof buf);
+        frames += sizeof buf / kFrameBytes;
+        int r = ModPlug_GetCurrentRow(m);
+        if (r != last) {
+            changes++;
+            last = r;
+        }
+    }
+    return (double)(frames - begin) / rows;
+}
+
+TEST_F(Player, SetTempoChangesThePlaybackSpeed)
+{
+    ASSERT_NE(load(makeModule(64, 8, 125, "long")), nullptr);
+    MP_PlayMusic(module, -1);
+    double before = framesPerRow(module, 6);
+    EXPECT_NEAR(before, 44100 * 6 * 2.5 / 125, 44100 * 6 * 2.5 / 125 * 0.03);
+    EXPECT_EQ(MP_GetTempo(module), 125);
+
+    struct { int tempo; } cases[] = {{187}, {250}, {60}, {300}, {20}};
+    for (auto c : cases) {
+        EXPECT_EQ(MP_SetTempo(module, c.tempo), c.tempo);
+        double per = framesPerRow(module, 4);
+        EXPECT_EQ(MP_GetTempo(module), c.tempo) << "the song itself kept the new tempo";
+        double want = 44100 * 6 * 2.5 / c.tempo; // speed 6 ticks, 2.5 / tempo s per tick
+        EXPECT_NEAR(per, want, want * 0.03) << "tempo " << c.tempo;
+    }
+}
+
+TEST_F(Player, BoostToThreeHalvesAndBack)
+{
+    ASSERT_NE(load(makeModule(64, 8, 140, "long")), nullptr);
+    MP_PlayMusic(module, -1);
+    for (int i = 0; i < 4; i++)
+        hook();
+    int saved = MP_GetTempo(module);
+    ASSERT_EQ(saved, 140);
+    MP_SetTempo(module, (int)((unsigned)saved * 3 / 2));
+    double fast = framesPerRow(module, 4);
+    MP_SetTempo(module, saved);
+    double slow = framesPerRow(module, 4);
+    EXPECT_NEAR(slow / fast, 1.5, 0.05);
+    EXPECT_EQ(MP_GetTempo(module), 140);
+}
+
+// ---- bad modules -----------------------------------------------------------------------------
+
+TEST_F(Player, DamagedModulesLoadAsNoneOrPlayWithoutCrashing)
+{
+    std::vector<unsigned char> good = makeModule(16, 2, 125, "damaged");
+    std::vector<std::vector<unsigned char>> bad;
+    for (size_t cut : {(size_t)0, (size_t)1, (size_t)20, (size_t)600, (size_t)950, (size_t)1083,
+                       (size_t)1084, (size_t)1500, good.size() - 10})
+        bad.emplace_back(good.begin(), good.begin() + cut);
+    unsigned state = 7;
+    for (int k = 0; k < 24; k++) {
+        std::vector<unsigned char> flip = good;
+        for (int j = 0; j < 40; j++) {
+            state = state * 1103515245u + 12345u;
+            flip[(state >> 8) % flip.size()] ^= (unsigned char)(state >> 24);
+        }
+        bad.push_back(flip);
+    }
+    bad.push_back(std::vector<unsigned char>(3000, 0xff));
+    int loaded = 0;
+    for (const auto &bytes : bad) {
+        ModPlugFile *m = MP_LoadMusic(bytes.empty() ? nullptr : bytes.data(), (int)bytes.size(), 1);
+        if (m == nullptr)
+            continue;
+        loaded++;
+        MP_PlayMusic(m, 1);
+        for (int i = 0; i < 40 && MP_PlayingMusic(); i++) {
+            MP_HookMusic(m, buffer, kBuffer);
+            MP_SetTempo(m, 200);
+        }
+        MP_FreeMusic(m);
+        EXPECT_EQ(MP_PlayingMusic(), 0);
+    }
+    SUCCEED() << loaded << " of " << bad.size() << " damaged modules were playable";
+}
+
+TEST_F(Player, FreeingTheHookedModuleUnhooksItFirst)
+{
+    ModPlugFile *m = MP_LoadMusic(song.data(), (int)song.size(), -1);
+    ASSERT_NE(m, nullptr);
+    MP_PlayMusic(m, -1);
+    MP_FreeMusic(m);
+    EXPECT_EQ(MP_PlayingMusic(), 0);
+    EXPECT_EQ(mp_music.load(), nullptr);
+}
+
+// ---- one-shot playback from memory -------------------------------------------------------------
+
+TEST_F(Player, PlayFromBufferPlaysOnceThenUnloadsItself)
+{
+    int pass = passBytes(song);
+    playMusicFromBuffer(song.data(), (int)song.size(), 77);
+    ModPlugFile *m = musBuf.load();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(mp_hook.load(), &musicFinished);
+    EXPECT_EQ(mp_volume.load(), 77);
+    EXPECT_EQ(mp_fade.load(), 77);
+    EXPECT_EQ(ModPlug_GetMasterVolume(m), 77u);
+    EXPECT_EQ(MP_PlayingMusic(), 1);
+    int calls = 0;
+    while (MP_PlayingMusic() && calls < kGuardBuffers) {
+        MP_HookMusic(m, buffer, kBuffer); // m stays valid until the call that unloads it
+        calls++;
+    }
+    EXPECT_NEAR(calls, pass / kBuffer + 1, 1);
+    EXPECT_EQ(musBuf.load(), nullptr);
+    EXPECT_EQ(mp_hook.load(), nullptr);
+}
+
+TEST_F(Player, PlayFromBufferReplacesAPendingOneShot)
+{
+    playMusicFromBuffer(song.data(), (int)song.size(), 64);
+    ASSERT_NE(musBuf.load(), nullptr);
+    std::vector<unsigned char> other = makeModule(8, 1, 125, "second");
+    playMusicFromBuffer(other.data(), (int)other.size(), 64);
+    ModPlugFile *second = musBuf.load();
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(ModPlug_GetName(second), "second");
+    EXPECT_EQ(mp_music.load(), second);
+    std::vector<unsigned char> junk(500, 0x11);
+    playMusicFromBuffer(junk.data(), (int)junk.size(), 64);
+    EXPECT_EQ(musBuf.load(), nullptr);
+    EXPECT_EQ(MP_PlayingMusic(), 0) << "not a module: nothing plays";
+}
+
+TEST_F(Player, StopMusicWithNoneReturnsAndNothingPlays)
+{
+    stopMusic(nullptr);
+    EXPECT_EQ(MP_PlayingMusic(), 0);
+    ModPlugFile *m = MP_LoadMusic(song.data(), (int)song.size(), -1);
+    ASSERT_NE(m, nullptr);
+    MP_HookMusicFinished(countEnd);
+    MP_PlayMusic(m, -1);
+    stopMusic(m);
+    EXPECT_EQ(MP_PlayingMusic(), 0);
+    EXPECT_EQ(mp_hook.load(), nullptr);
+    stopMusic(nullptr);
+    EXPECT_EQ(MP_PlayingMusic(), 0);
+}
+
+// ---- with the mixer's device -------------------------------------------------------------------
+
+std::string envOr(const char *name, const char *fallback)
+{
+    const char *v = getenv(name);
+    return v ? v : fallback;
+}
+
+// A fresh working folder: ./data points at the built archives.
+std::string enterScratchFolder()
+{
+    char tmpl[] = "/tmp/zeblon-sound-XXXXXX";
+    const char *dir = mkdtemp(tmpl);
+    EXPECT_NE(dir, nullptr);
+    std::string build = envOr("ZEBLON_BUILD_DIR", ".");
+    EXPECT_EQ(chdir(dir), 0);
+    EXPECT_EQ(symlink((build + "/data").c_str(), "data"), 0);
+    return dir;
+}
+
+void writeFile(const std::string &path, const void *data, size_t size)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(data, 1, size, f);
+    fclose(f);
+}
+
+// A 16-bit mono PCM WAV of `frames` frames of one value.
+std::vector<unsigned char> makeWav(int frames, short value)
+{
+    std::vector<unsigned char> w(44 + (size_t)frames * 2);
+    auto le32 = [&](size_t at, unsigned v) {
+        for (int i = 0; i < 4; i++)
+            w[at + i] = (unsigned char)(v >> (8 * i));
+    };
+    auto le16 = [&](size_t at, unsigned v) {
+        w[at] = (unsigned char)v;
+        w[at + 1] = (unsigned char)(v >> 8);
+    };
+    memcpy(&w[0], "RIFF", 4);
+    le32(4, 36 + frames * 2);
+    memcpy(&w[8], "WAVEfmt ", 8);
+    le32(16, 16);
+    le16(20, 1);
+    le16(22, 1);
+    le32(24, 44100);
+    le32(28, 88200);
+    le16(32, 2);
+    le16(34, 16);
+    memcpy(&w[36], "data", 4);
+    le32(40, frames * 2);
+    for (int i = 0; i < frames; i++)
+        le16(44 + 2 * i, (unsigned short)value);
+    return w;
+}
+
+class Device : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        ASSERT_EQ(MP_OpenAudio(44100, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
+        Mix_AllocateChannels(16);
+    }
+    void TearDown() override
+    {
+        stopMusic(music0);
+        for (int i = 0; i < SFX_COUNT; i++)
+            freeSFX(i);
+        closeArchives();
+        Mix_CloseAudio();
+        SDL_Quit();
+    }
+    ModPlugFile *music0 = nullptr;
+};
+
+TEST_F(Device, OpenRecordsTheGrantedFormat)
+{
+    EXPECT_EQ(mpFrequency, 44100);
+    EXPECT_EQ(mpChannels, 2);
+}
+
+TEST_F(Device, LooseFilesOverrideTheArchives)
+{
+    enterScratchFolder();
+    mkdir("sound", 0755);
+    mkdir("music", 0755);
+    std::vector<unsigned char> wav = makeWav(1000, 1234);
+    writeFile("sound/jump.wav", wav.data(), wav.size());
+    std::vector<unsigned char> mod = makeModule(4, 1, 125, "loose one");
+    writeFile(std::string("music/") + musix[3] + ".mod", mod.data(), mod.size());
+    openArchives();
+    loadSFX();
+    // 1000 mono frames become 1000 stereo 16-bit frames on the device
+    ASSERT_NE(snd_data[0], nullptr);
+    EXPECT_EQ(snd_data[0]->alen, 4000u);
+    const Sint16 *pcm = (const Sint16 *)snd_data[0]->abuf;
+    EXPECT_EQ(pcm[0], 1234);
+    EXPECT_EQ(pcm[1999], 1234);
+    ASSERT_NE(snd_data[1], nullptr);
+    EXPECT_NE(snd_data[1]->alen, 4000u) << "other effects still come from the archive";
+    music0 = loadMusic(3);
+    ASSERT_NE(music0, nullptr);
+    EXPECT_STREQ(ModPlug_GetName(music0), "loose one");
+    EXPECT_EQ(mpLoops.load(), -1);
+}
+
+TEST_F(Device, MissingModuleIsNone)
+{
+    enterScratchFolder();
+    unlink("data");
+    openArchives();
+    for (int i = -1; i <= MUSIC_COUNT; i++)
+        EXPECT_EQ(loadMusic(i), nullptr) << i;
+    mkdir("music", 0755);
+    std::vector<unsigned char> junk(2000, 0x42);
+    writeFile(std::string("music/") + musix[0] + ".mod", junk.data(), junk.size());
+    EXPECT_EQ(loadMusic(0), nullptr) << "undecodable module";
+}
+
+// Loudness of a 16-bit mono PCM WAV as written by our synthesiser.
+struct Level {
+    double seconds, peakDb, rmsDb;
+};
+
+Level measure(const unsigned char *wav, int size)
+{
+    Level l = {0, -200, -200};
+    if (size < 44 || memcmp(wav, "RIFF", 4) != 0 || memcmp(wav + 8, "WAVE", 4) != 0)
+        return l;
+    int channels = wav[22] | wav[23] << 8, rate = wav[24] | wav[25] << 8 | wav[26] << 16;
+    int bits = wav[34] | wav[35] << 8;
+    if (channels != 1 || bits != 16 || rate <= 0)
+        return l;
+    int samples = (size - 44) / 2;
+    double sum = 0, peak = 0;
+    for (int i = 0; i < samples; i++) {
+        double v = (short)(wav[44 + 2 * i] | wav[45 + 2 * i] << 8) / 32768.0;
+        sum += v * v;
+        peak = fabs(v) > peak ? fabs(v) : peak;
+    }
+    l.seconds = (double)samples / rate;
+    l.peakDb = 20 * log10(peak);
+    l.rmsDb = 10 * log10(sum / samples);
+    return l;
+}
+
+TEST_F(Device, EveryEffectComesFromTheBuiltArchiveWithinItsLevels)
+{
+    enterScratchFolder();
+    openArchives();
+    // quiet UI ticks may sit below the others
+    const char *quiet[] = {"selectmenu"};
+    double loudest = -200, softest = 0;
+    int underASecond = 0;
+    for (int i = 0; i < SFX_COUNT; i++) {
+        int size = 0;
+        unsigned char *bytes = loadQVAFile(QVA_SOUND, snd_name[i], "wav", &size);
+        ASSERT_NE(bytes, nullptr) << snd_name[i];
+        SDL_RWops *rw = SDL_RWFromConstMem(bytes, size);
+        Mix_Chunk *chunk = Mix_LoadWAV_RW(rw, 1);
+        ASSERT_NE(chunk, nullptr) << snd_name[i] << ": " << Mix_GetError();
+        Level l = measure(bytes, size);
+        EXPECT_NEAR(chunk->alen / 4.0 / 44100, l.seconds, 0.001) << snd_name[i];
+        Mix_FreeChunk(chunk);
+        free(bytes);
+
+        EXPECT_GT(l.seconds, 0.01) << snd_name[i];
+        EXPECT_LT(l.seconds, 1.5) << snd_name[i];
+        underASecond += l.seconds < 1.0;
+        EXPECT_LE(l.peakDb, -1.0) << snd_name[i] << " clips";
+        bool isQuiet = false;
+        for (const char *q : quiet)
+            isQuiet |= strcmp(q, snd_name[i]) == 0;
+        if (isQuiet) {
+            EXPECT_LT(l.rmsDb, -20) << snd_name[i];
+            continue;
+        }
+        loudest = l.rmsDb > loudest ? l.rmsDb : loudest;
+        softest = l.rmsDb < softest ? l.rmsDb : softest;
+    }
+    EXPECT_LE(loudest - softest, 6.0) << "RMS from " << softest << " to " << loudest << " dBFS";
+    EXPECT_GE(underASecond, SFX_COUNT * 3 / 4);
+
+    loadSFX();
+    for (int i = 0; i < SFX_COUNT; i++)
+        EXPECT_NE(snd_data[i], nullptr) << snd_name[i];
+}
+
+TEST_F(Device, SeventeenthSimultaneousEffectIsDropped)
+{
+    enterScratchFolder();
+    openArchives();
+    loadSFX();
+    Mix_Volume(-1, 0);
+    int used[16];
+    for (int i = 0; i < 16; i++) {
+        used[i] = playSFX(26); // the explosion lasts long enough to keep every channel busy
+        ASSERT_GE(used[i], 0);
+        for (int j = 0; j < i; j++)
+            ASSERT_NE(used[i], used[j]);
+    }
+    EXPECT_EQ(playSFX(26), -1);
+    EXPECT_EQ(playSFX(-1), -1);
+    EXPECT_EQ(playSFX(SFX_COUNT), -1);
+    Mix_HaltChannel(-1);
+}
+
+// The game's hook on the audio thread: a one-shot ends and unloads itself there.
+TEST(AudioThread, OneShotEndsOnTheAudioThread)
+{
+    std::string dir = enterScratchFolder();
+    setenv("SDL_AUDIODRIVER", "disk", 1); // unpaced rendering into a file
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir + "/out.raw").c_str(), 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(MP_OpenAudio(44100, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
+    std::vector<unsigned char> song = makeModule(8, 2, 125, "thread");
+    for (int round = 0; round < 3; round++) {
+        playMusicFromBuffer(song.data(), (int)song.size(), 90 + round);
+        MP_VolumeMusic(80);
+        int waited = 0;
+        while (MP_PlayingMusic() && waited < 20000) { // bounded, not timed: 20 s at most
+            SDL_Delay(1);
+            waited++;
+        }
+        EXPECT_EQ(MP_PlayingMusic(), 0);
+        EXPECT_EQ(musBuf.load(), nullptr);
+    }
+    // a looping module, its tempo changed while the audio thread renders it
+    ModPlugFile *m = MP_LoadMusic(song.data(), (int)song.size(), -1);
+    ASSERT_NE(m, nullptr);
+    MP_FadeInMusic(m, -1, 300);
+    for (int i = 0; i < 50; i++) {
+        MP_SetTempo(m, 100 + i);
+        MP_GetTempo(m);
+        MP_VolumeMusic(60 + i);
+        SDL_Delay(1);
+    }
+    EXPECT_EQ(MP_PlayingMusic(), 1);
+    stopMusic(m);
+    EXPECT_EQ(MP_PlayingMusic(), 0);
+    Mix_CloseAudio();
+    SDL_Quit();
+}
+
+// ---- fatal errors, each in a child process -----------------------------------------------------
+
+struct ChildResult {
+    int exited, status, signalled;
+    std::string out;
+};
+
+// Runs body in a forked child with standard output captured.
+ChildResult inChild(void (*body)())
+{
+    int pipefd[2];
+    ChildResult r = {0, 0, 0, ""};
+    if (pipe(pipefd) != 0)
+        return r;
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        dup2(pipefd[1], 1);
+        body();
+        fflush(stdout);
+        _exit(0);
+    }
+    close(pipefd[1]);
+    char buf[512];
+    ssize_t n;
+    while ((n = read(pipefd[0], buf, sizeof buf)) > 0)
+        r.out.append(buf, (size_t)n);
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exited = WIFEXITED(status);
+    r.status = r.exited ? WEXITSTATUS(status) : -1;
+    r.signalled = WIFSIGNALED(status);
+    return r;
+}
+
+void openAndLoadEffects()
+{
+    SDL_Init(SDL_INIT_AUDIO);
+    MP_OpenAudio(44100, AUDIO_S16LSB, 2, 1024);
+    openArchives();
+    loadSFX();
+}
+
+TEST(Fatal, MissingEffectStopsTheGameWithItsName)
+{
+    enterScratchFolder();
+    unlink("data"); // no archive, no loose files
+    ChildResult r = inChild(openAndLoadEffects);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Can't load sound file: jump\n");
+}
+
+TEST(Fatal, MissingLaterEffectNamesThatEffect)
+{
+    enterScratchFolder();
+    unlink("data");
+    mkdir("sound", 0755);
+    std::vector<unsigned char> wav = makeWav(100, 0);
+    for (int i = 0; i < 5; i++)
+        writeFile(std::string("sound/") + snd_name[i] + ".wav", wav.data(), wav.size());
+    ChildResult r = inChild(openAndLoadEffects);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string("Can't load sound file: ") + snd_name[5] + "\n");
+}
+
+TEST(Fatal, DamagedEffectsStopTheGameCleanly)
+{
+    std::vector<unsigned char> good = makeWav(2000, 300);
+    struct Case {
+        const char *what;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"not a wav", std::vector<unsigned char>(200, 0x55)});
+    cases.push_back({"header cut", std::vector<unsigned char>(good.begin(), good.begin() + 30)});
+    cases.push_back({"data cut", std::vector<unsigned char>(good.begin(), good.begin() + 1000)});
+    std::vector<unsigned char> badFormat = good;
+    badFormat[20] = 0x77; // unknown encoding
+    cases.push_back({"unknown encoding", badFormat});
+    std::vector<unsigned char> hugeData = good;
+    hugeData[40] = hugeData[41] = hugeData[42] = hugeData[43] = 0xff; // data size beyond the file
+    cases.push_back({"data size beyond the file", hugeData});
+    for (const Case &c : cases) {
+        enterScratchFolder();
+        mkdir("sound", 0755);
+        writeFile("sound/jump.wav", c.bytes.data(), c.bytes.size());
+        ChildResult r = inChild(openAndLoadEffects);
+        EXPECT_TRUE(r.exited) << c.what << ": the child crashed";
+        EXPECT_FALSE(r.signalled) << c.what;
+        // Either the mixer rejects it (fatal, with the mixer's reason) or plays what is there.
+        if (r.status != 0)
+            EXPECT_EQ(r.out.rfind("Unable to load sound: ", 0), 0u) << c.what << ": " << r.out;
+        else
+            EXPECT_EQ(r.out, "") << c.what;
+    }
+}
+
+// ---- titles ---------------------------------------------------------------------------------
+
+TEST(Catalogue, TitlesAndModuleNamesAgree)
+{
+    for (int i = 0; i < MUSIC_TITLE_COUNT; i++) {
+        const char *t = getMusicTitle(i);
+        ASSERT_NE(t, nullptr);
+        EXPECT_GT(strlen(t), 0u);
+        for (const char *c = t; *c; c++)
+            EXPECT_TRUE(*c > ' ' && !(*c >= 'A' && *c <= 'Z')) << "lower case, no blanks: " << t;
+        EXPECT_EQ(std::string(musix[i]), std::to_string(i) + "." + t);
+    }
+    EXPECT_STREQ(musix[10], "x.levelcomplete");
+    EXPECT_STREQ(musix[11], "y.jingle");
+    EXPECT_STREQ(getMusicTitle(-1), "");
+    EXPECT_STREQ(getMusicTitle(10), "");
+}
+
+} // namespace
