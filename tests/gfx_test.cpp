@@ -84,6 +84,27 @@ TEST_F(GfxSurfaces, ColourKeyRulesByImageKind) {
     }
 }
 
+TEST_F(GfxSurfaces, PaletteKeyIsTheFirstMatchingEntry) {
+    struct Case {
+        std::vector<SDL_Color> colours;
+        Uint32 key;
+    } cases[] = {
+        {{{0, 0, 0, 255}, {255, 0, 255, 255}, {255, 0, 0, 255}, {255, 0, 255, 255}}, 1},
+        {{{9, 9, 9, 255}, {255, 0, 0, 255}, {254, 0, 255, 255}}, 0},  // near is not equal
+        {{{255, 0, 255, 255}}, 0},
+    };
+    for (const Case &c : cases) {
+        SDL_Surface *image = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 8, SDL_PIXELFORMAT_INDEX8);
+        SDL_SetPaletteColors(image->format->palette, c.colours.data(), 0, (int)c.colours.size());
+        image->format->palette->ncolors = (int)c.colours.size();
+        setColorKey(image);
+        Uint32 key = 99;
+        ASSERT_EQ(SDL_GetColorKey(image, &key), 0);
+        EXPECT_EQ(key, c.key);
+        SDL_FreeSurface(image);
+    }
+}
+
 TEST_F(GfxSurfaces, NoKeyRequestedLeavesMagentaOpaque) {
     std::vector<unsigned char> bmp = makeBmp(k24, 4, 1, {kMagenta, kRed, kMagenta, kBlack});
     SDL_Surface *image = loadGFXFromMemory(bmp.data(), (int)bmp.size(), 0, 0, 0, 0);

@@ -3,6 +3,7 @@
 
 #include "gfx_sdl2.h"
 #include "gfx_testkit.h"
+#include "keyhelper_sdl2.h"
 #include "main.h"
 
 using namespace gfxkit;
@@ -125,10 +126,26 @@ TEST_F(GfxVideo, TextureFollowsTheScalingMethod) {
         SDL_GetTextureScaleMode(sdl2->texture, &mode);
         EXPECT_EQ(mode, c.sampling) << c.method;
     }
-    // The texture is kept while the method stays.
+    // The texture is kept while the method stays; every present is reported once.
     SDL_Texture *kept = sdl2->texture;
+    int before = framesPresented;
+    flipScreen();
     flipScreen();
     EXPECT_EQ(sdl2->texture, kept);
+    EXPECT_EQ(framesPresented, before + 2);
+}
+
+TEST_F(GfxVideo, FullScreenTakesTheDesktopAndKeepsTheLogicalSize) {
+    fs = 1;
+    open(16);
+    EXPECT_NE(SDL_GetWindowFlags(sdl2->window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    int w, h;
+    SDL_RenderGetLogicalSize(sdl2->renderer, &w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    EXPECT_EQ(screen->w, 320);
+    flipScreen();
+    EXPECT_NE(sdl2->texture, nullptr);
 }
 
 TEST_F(GfxVideo, PlainMethodsShowTheSamePicture) {
