@@ -484,18 +484,17 @@ SpriteFont *makeSpriteFont(SDL_Surface *image, int cell) {
         free(f);
         return nullptr;
     }
-    // Cells are read row by row; a glyph image that cannot be made ends the font there.
+    // Cells are read row by row; a glyph image that cannot be made (no memory) ends the font
+    // there, so the glyphs present always stand for consecutive codes from 32.
     int count = 0;
-    for (int r = 0; r < rows && count == r * columns; r++) {
-        for (int k = 0; k < columns; k++) {
-            SDL_Surface *glyph = newImage(cell, cell);
-            if (!glyph) break;
-            SDL_Rect from = {k * cell, r * cell, cell, cell};
-            SDL_Rect to = {0, 0, 0, 0};
-            SDL_BlitSurface(image, &from, glyph, &to);
-            setColorKey(glyph);
-            f->glyph[count++] = glyph;
-        }
+    for (int c = 0; c < columns * rows; c++) {
+        SDL_Surface *glyph = newImage(cell, cell);
+        if (!glyph) break;
+        SDL_Rect from = {(c % columns) * cell, (c / columns) * cell, cell, cell};
+        SDL_Rect to = {0, 0, 0, 0};
+        SDL_BlitSurface(image, &from, glyph, &to);
+        setColorKey(glyph);
+        f->glyph[count++] = glyph;
     }
     f->glyph[count] = nullptr;
     f->count = count;
