@@ -91,4 +91,67 @@ int runWithFileLimit(Interrupt how, long limit, Fn fn) {
 
 }  // namespace menukit
 
+#ifdef MENUKIT_MENUS
+#include <cstring>
+
+#include "debug.h"
+#include "game.h"
+#include "keyhelper_sdl2.h"
+#include "main.h"
+#include "menu.h"
+#include "sound.h"
+#include "zeblon_config.h"
+
+namespace menukit {
+
+// The title level without a map: the menus read and change only globals.
+class MenuTest : public TempDirTest {
+protected:
+    Figure hero;
+    void SetUp() override {
+        TempDirTest::SetUp();
+        memset(&hero, 0, sizeof(hero));
+        memset(cheatStruct, 0, sizeof(cheatStruct));
+        for (int j = 0; j < 4; j++) indexesToCheck[j] = 1;
+        resetDefaultControls();
+        level = 0;
+        lives = 3;
+        workflow = 1;
+        saved = 0;
+        escape = 0;
+        done = 0;
+        lastKey = lastKeyTyped = lastMouse = 0;
+        lastmx = lastmy = -1;
+        cfgIndex = cfgStatus = cfgCount = cfgChanged = reinitScreen = 0;
+        cfgScreen = 3;
+        cfgScalingMethod = ScalingMethod = 1;
+        cfgUp2Jump = 0;
+        _mus_volume_100_ = 80;
+        _sfx_volume_100_ = 60;
+        seedGameRandom(42);
+    }
+    // One menu frame in which the control t was released (0: none) while held is down.
+    int frame(int t, int held = 0) {
+        lastKeyTyped = t;
+        lastKey = held;
+        return checkMenuKeys(&hero, 0);
+    }
+    int click(int x, int y) {
+        lastmx = x;
+        lastmy = y;
+        lastMouse = 1;
+        return frame(0);
+    }
+    void openOptionsAt(int row) {
+        workflow = 4;
+        frame(INPUT_START);
+        ASSERT_EQ(workflow, -4);
+        cfgIndex = row;
+        cfgCount = 0;
+    }
+};
+
+}  // namespace menukit
+#endif
+
 #endif
