@@ -21,10 +21,17 @@ const int kRate = 44100;           // frames per second the player renders at
 const int kBufferBytes = 4096;     // one mixer buffer: 1024 stereo 16-bit frames
 const int kLoudestVolume = 128;    // the highest master volume the game sets
 
+// The build folder: ZEBLON_BUILD_DIR, else the folder the test started in (CTest starts it
+// in the build folder), taken before any test moves into its own temporary folder.
+const std::string kStartFolder = [] {
+    char path[4096];
+    return std::string(getcwd(path, sizeof path) ? path : ".");
+}();
+
 std::string buildDir()
 {
     const char *d = getenv("ZEBLON_BUILD_DIR");
-    return d ? d : ".";
+    return d && *d ? d : kStartFolder;
 }
 
 unsigned readLE32(const unsigned char *p)
