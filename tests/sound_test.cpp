@@ -16,6 +16,9 @@
 
 namespace {
 
+// Without a sound card the mixer opens only a driver chosen by name; keep one given from outside.
+const bool kDriverChosen = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
+
 const int kBuffer = 4096;        // bytes the mixer asks for per call: 1024 stereo 16-bit frames
 const int kFrameBytes = 4;       // one stereo 16-bit frame
 const int kGuardBuffers = 20000; // upper bound on hook calls in a loop, so a fault cannot hang
@@ -464,10 +467,12 @@ std::string envOr(const char *name, const char *fallback)
 // A fresh working folder: ./data points at the built archives.
 std::string enterScratchFolder()
 {
+    char cwd[4096];
+    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string build = envOr("ZEBLON_BUILD_DIR", cwd); // tests run in the build folder
     char tmpl[] = "/tmp/zeblon-sound-XXXXXX";
     const char *dir = mkdtemp(tmpl);
     EXPECT_NE(dir, nullptr);
-    std::string build = envOr("ZEBLON_BUILD_DIR", ".");
     EXPECT_EQ(chdir(dir), 0);
     EXPECT_EQ(symlink((build + "/data").c_str(), "data"), 0);
     return dir;
@@ -514,6 +519,7 @@ class Device : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(kDriverChosen);
         ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
         ASSERT_EQ(MP_OpenAudio(44100, AUDIO_S16LSB, 2, 1024), 0) << Mix_GetError();
         Mix_AllocateChannels(16);
