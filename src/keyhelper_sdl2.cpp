@@ -146,12 +146,16 @@ static void recordEvent(const InputEvent *e)
     fflush(recordFile);
 }
 
+// Tick of the end line of a recording: one read after the last, unless a replayed demo ended
+// at its own end line, whose tick is kept.
+static int recordEndTick = -1;
+
 // Closes a recording with its end line, on every way out of the program (error() included).
 static void closeRecording()
 {
     if (!recordFile)
         return;
-    InputEvent end = {inputTick + 1, EV_END, 0, 0, 0};
+    InputEvent end = {recordEndTick >= 0 ? recordEndTick : inputTick + 1, EV_END, 0, 0, 0};
     recordEvent(&end);
     fclose(recordFile);
     recordFile = nullptr;
@@ -424,8 +428,9 @@ void demoFinish()
 }
 
 // The demo's end line was reached: the program ends as after a normal quit.
-static void demoReachedEnd()
+static void demoReachedEnd(int tick)
 {
+    recordEndTick = tick;
     demoFinish();
     exitGame();
     exit(0);
@@ -438,6 +443,8 @@ int demoMusicPlaying(int live)
         if (demoCursor < demoLength && demo[demoCursor].type == EV_MUSICEND &&
             demo[demoCursor].tick <= inputTick) {
             demoCursor++;
+            InputEvent e = {inputTick, EV_MUSICEND, 0, 0, 0};
+            recordEvent(&e);  // a replay recorded again keeps the answer
             return 0;
         }
         return 1;
@@ -531,7 +538,7 @@ static void readInput()
         while (demoCursor < demoLength && demo[demoCursor].tick <= inputTick) {
             const InputEvent *e = &demo[demoCursor];
             if (e->type == EV_END)
-                demoReachedEnd();
+                demoReachedEnd(e->tick);
             if (e->type == EV_MUSICEND) {
                 if (e->tick == inputTick)
                     break;  // answered after this read, by demoMusicPlaying
@@ -720,6 +727,13 @@ static void foldEvent(const InputEvent *e)
     }
     default: break;
     }
+}
+
+void clearHeldInput()
+{
+    memset(keyHeld, 0, sizeof keyHeld);
+    memset(buttonHeld, 0, sizeof buttonHeld);
+    pendingHead = pendingCount = 0;
 }
 
 void checkInput()

@@ -77,6 +77,7 @@ void waitKeyUp();    // blocks until no key and no pad button is held; clears th
 // *px, *py = the click position. The third argument is unused.
 void checkMouseLine(int *px, int *py, int reserved, int height, int lineHeight, int *line);
 void inputDelay(int ms);   // sleeps ms between polls of a wait; no sleep during a timed demo
+void clearHeldInput();     // forgets held keys and buttons and events not yet folded
 
 // Demos, trace and screenshots. A tick is one read of the platform's input (each checkInput
 // and each waitKeyUp round); a recorded demo holds every event read, stamped with its tick.
