@@ -81,15 +81,16 @@ std::vector<unsigned char> archiveEntry(const std::string &archive, const std::s
 }
 
 // Positions of a module's order list before it starts over (the compiler writes a looping
-// song's order as its first pass repeated, the last position being a copy of its pattern
-// that carries the jump back); the whole list for a song that plays once.
+// song's order as its first pass repeated; its first and last positions may be copies of
+// their patterns, carrying the tempo and the jump back); the whole list for a song that
+// plays once.
 int firstPassPositions(const std::vector<unsigned char> &mod, bool loops)
 {
     int length = mod[950];
     const unsigned char *order = mod.data() + 952;
     for (int p = 1; loops && p < length - 1; p++) {
         bool repeats = true;
-        for (int i = 0; i + p < length - 1 && repeats; i++)
+        for (int i = 1; i + p < length - 1 && repeats; i++)
             repeats = order[i] == order[i + p];
         if (repeats && 2 * p <= length)
             return p;
@@ -234,6 +235,36 @@ INSTANTIATE_TEST_SUITE_P(Music, BuiltModule,
                          [](const ::testing::TestParamInfo<ModuleCase> &info) {
                              return "module" + std::to_string(info.param.index);
                          });
+
+// The speed boost raises a level tune's tempo by half for ten seconds; a tune that starts
+// over meanwhile must not drop back to its own tempo (only a real restart from position 0,
+// as after a death, sets it again).
+TEST(MusicArchive, SpeedUpLastsAcrossTheTunesRepeat)
+{
+    std::vector<unsigned char> mod = archiveEntry(buildDir() + "/data/music.qva", std::string(musix[1]) + ".mod");
+    ASSERT_FALSE(mod.empty());
+    mpChannels = 2;
+    mpFrequency = kRate;
+    ModPlugFile *m = MP_LoadMusic(mod.data(), (int)mod.size(), -1);
+    ASSERT_NE(m, nullptr);
+    short buffer[kBufferBytes / 2];
+    ModPlug_Read(m, buffer, kBufferBytes);
+    int own = MP_GetTempo(m);
+    int fast = own * 3 / 2;
+    MP_SetTempo(m, fast);
+    int pass = firstPassPositions(mod, true);
+    long buffers = 0;
+    while (ModPlug_GetCurrentOrder(m) < pass + 1 && buffers < 200 * 44100 / 1024) {
+        ASSERT_EQ(ModPlug_Read(m, buffer, kBufferBytes), kBufferBytes);
+        buffers++;
+    }
+    EXPECT_EQ(ModPlug_GetCurrentOrder(m), pass + 1);
+    EXPECT_EQ(MP_GetTempo(m), fast);
+    ModPlug_Seek(m, 0);
+    ModPlug_Read(m, buffer, kBufferBytes);
+    EXPECT_EQ(MP_GetTempo(m), own) << "a restart from the top plays the tune's own tempo";
+    ModPlug_Unload(m);
+}
 
 // The catalogue and the archive agree: each of the game's module names is an entry, and the
 // display titles are the names after the index digit.

@@ -326,12 +326,20 @@ static int noteIndex(const Instrument *in, int midi)
     return index >= 0 && index < kNoteCount ? index : -1;
 }
 
+// One cycle, phase 0-1. Triangle, saw and sine start at a zero crossing, so a note starts
+// without a click; the pulse has its edges anyway.
 static double waveAt(int wave, double phase, double duty)
 {
     switch (wave) {
     case WAVE_PULSE: return phase < duty ? 1.0 : -1.0;
-    case WAVE_TRIANGLE: return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
-    case WAVE_SAW: return 1.0 - 2.0 * phase;
+    case WAVE_TRIANGLE: {
+        double p = phase + 0.25 - floor(phase + 0.25);
+        return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
+    }
+    case WAVE_SAW: {
+        double p = phase + 0.5 - floor(phase + 0.5);
+        return 1.0 - 2.0 * p;
+    }
     default: return sin(2.0 * M_PI * phase);
     }
 }
@@ -772,7 +780,8 @@ static void putBE16(FILE *f, int v)
 // last row of every short pattern, and on the song's last row a jump back to order 0 (loop)
 // or nothing (stop: the song ends there). The last order's pattern gets its own copy when
 // it also plays elsewhere, so the jump fires only at the very end.
-// Invariant for the tests: a looping song's order is its first pass repeated.
+// Invariant for the tests: a looping song's order is its first pass repeated, apart from
+// its first and last positions, which may be copies carrying the tempo and the jump.
 static void addControl(Song *song)
 {
     if (song->loops) {
@@ -806,6 +815,18 @@ static void addControl(Song *song)
             if (!addRowEffect(pat, end, 0xD, 0))
                 fail(pat->line, "pattern \"%s\": its last row has no free effect column for the break", pat->name);
         }
+    }
+    // The tempo is set only where the song really starts: the repeats of the first pass leave
+    // it alone, so a speed-up the game sets lasts across them.
+    int opening = song->order[0];
+    bool reused = false;
+    for (int i = 1; i < song->orderCount; i++)
+        reused = reused || song->order[i] == opening;
+    if (reused) {
+        if (song->patternCount == kMaxPatterns)
+            fail(0, "no room for the copy of the first pattern");
+        song->patterns[song->patternCount] = song->patterns[opening];
+        song->order[0] = song->patternCount++;
     }
     Pattern *first = &song->patterns[song->order[0]];
     if (!addRowEffect(first, 0, 0xF, song->tempo) || (song->speed != 6 && !addRowEffect(first, 0, 0xF, song->speed)))
