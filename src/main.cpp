@@ -150,6 +150,10 @@ int main(int argc, char **argv)
     if (options.traceFile)
         traceOpen(options.traceFile);
 
+    // A timed demo runs as fast as it can: presentation must not wait for the retrace (nor
+    // for the retrace SDL simulates where the renderer has none).
+    if (options.playFile && options.timed)
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         error("Unable to init SDL", SDL_GetError());
     screen = gfxSetVideoMode();
