@@ -338,6 +338,7 @@ TEST_F(SongCompiler, NamesTheLineOfEveryMistake)
         {"phrase a lead 16\n  C5\npattern p\n  1 a\norder p q\n", 10, "unknown pattern \"q\""},
         {"inst bell chime\n", 6, "unknown wave"},
         {"inst bell pulse cycle=24\n", 6, "cycle must be"},
+        {"inst pad pulse cycle=128 pluck=1500\n", 6, "a sample holds at most"},
         {"inst lead pulse\n", 6, "defined twice"},
         {"phrase a drum\n", 6, "unknown instrument"},
         {"tempo 300\n", 6, "tempo must be"},

@@ -238,6 +238,8 @@ static int findPattern(const Song *song, const char *name)
 
 // ---- instruments --------------------------------------------------------------------------
 
+static void synthesise(Instrument *in);
+
 // inst NAME WAVE key=value...; waves: pulse square triangle saw sine (melodic), kick snare
 // hat tom (one-shot drums). Keys: key=<letter> cycle=16|32|64|128 duty=0.05-0.95
 // pluck=<cycles> sustain=0-1 amp=0-1 vol=0-64 note=<note> len=<ms> pitch=<Hz>.
@@ -311,6 +313,7 @@ static void parseInstrument(Song *song, char **words, int count, int line)
             fail(line, "unknown instrument setting \"%s\"", k);
         }
     }
+    synthesise(in);
     song->instCount++;
 }
 
@@ -360,6 +363,8 @@ static signed char clampSample(double v)
     return (signed char)s;
 }
 
+static const int kMaxSampleBytes = 2 * 65535; // lengths are stored in 16-bit words
+
 static void synthesise(Instrument *in)
 {
     if (in->wave <= WAVE_SINE) {
@@ -371,6 +376,9 @@ static void synthesise(Instrument *in)
         if (!loop && cycles < 1)
             cycles = 1;
         in->length = (cycles + loop) * in->cycle;
+        if (in->length > kMaxSampleBytes)
+            fail(in->line, "instrument \"%s\" would be %d bytes long; a sample holds at most %d", in->name,
+                 in->length, kMaxSampleBytes);
         in->data = (signed char *)calloc(in->length, 1);
         double floorLevel = in->sustain > 0 ? in->sustain : 0.01; // a pluck ends 40 dB down
         for (int i = 0; i < in->length; i++) {
@@ -397,6 +405,8 @@ static void synthesise(Instrument *in)
     double rate = kPalClock / (2.0 * kPeriods[index]);
     int n = (int)(rate * in->lengthMs / 1000.0) & ~1;
     if (n < 4) n = 4;
+    if (n > kMaxSampleBytes)
+        fail(in->line, "drum \"%s\" would be %d bytes long; a sample holds at most %d", in->name, n, kMaxSampleBytes);
     in->length = n;
     in->data = (signed char *)calloc(n, 1);
     double phase = 0, last = 0, lowpass = 0;
@@ -924,8 +934,6 @@ int main(int argc, char **argv)
     song.phrases = (Phrase *)calloc(kMaxPhrases, sizeof(Phrase));
     parseSong(&song, f);
     fclose(f);
-    for (int i = 0; i < song.instCount; i++)
-        synthesise(&song.insts[i]);
     double seconds = songSeconds(&song);
     int positions = song.orderCount;
     addControl(&song);
