@@ -236,6 +236,22 @@ TEST_F(MonsterMoves, TheMapEndsTurnAMonsterButALedgeProbeOutsideLetsItGoOn) {
     frames(1);
     EXPECT_EQ(monst[0].x, 160);
     EXPECT_EQ(monst[0].dx, 2);  // turned to -2, then its run sets 2 again
+
+    // In the last column, or beyond the map, a walker counts as standing on ground.
+    emptyMap(20);
+    for (int x : {304, 320, -16}) {
+        SCOPED_TRACE(x);
+        killMonsters();
+        startMonster(x, 100, 1);
+        frames(1);
+        EXPECT_EQ(monst[0].y, 96);
+        EXPECT_EQ(monst[0].fall, 3);
+    }
+    killMonsters();
+    startMonster(303, 100, 1);
+    frames(1);
+    EXPECT_EQ(monst[0].y, 100);
+    EXPECT_EQ(monst[0].fall, 1);
 }
 
 TEST_F(MonsterMoves, FallingSpeedsUpEveryThreeFramesAndLandsOnTheRow) {
@@ -371,17 +387,29 @@ TEST_F(MonsterMoves, RunnerChangesItsMindOnTimeAndRunsOut) {
     monst[0].aux = 3;
     monst[0].life = 500;
     frames(2);
-    // The third tick reaches aux: one draw for the turn, one for the next interval.
-    unsigned seed = 4242;
-    seedGameRandom(seed);
-    int turn = (gameRandom() & 31) <= 6;
-    int next = 25 + (gameRandom() & 63);
-    seedGameRandom(seed);
-    frames(1);
-    EXPECT_EQ(monst[0].tick, 0);
-    EXPECT_EQ(monst[0].aux, next);
-    EXPECT_EQ(monst[0].dx, turn ? 1 : -1);
-    EXPECT_EQ(monst[0].life, 497);
+    EXPECT_EQ(monst[0].life, 498);
+    // When its tick reaches aux: the first draw decides a turn towards the hero (7 in 32),
+    // the second the next interval.
+    int seen6 = 0, seen7 = 0;
+    for (unsigned seed = 1; seed <= 300; seed++) {
+        SCOPED_TRACE(seed);
+        seedGameRandom(seed);
+        int r = gameRandom() & 31;
+        int next = 25 + (gameRandom() & 63);
+        seen6 += r == 6;
+        seen7 += r == 7;
+        monst[0].x = 320;
+        monst[0].dx = -1;
+        monst[0].tick = 2;
+        monst[0].aux = 3;
+        seedGameRandom(seed);
+        frames(1);
+        EXPECT_EQ(monst[0].tick, 0);
+        EXPECT_EQ(monst[0].aux, next);
+        EXPECT_EQ(monst[0].dx, r <= 6 ? 1 : -1);
+    }
+    EXPECT_GT(seen6, 0);
+    EXPECT_GT(seen7, 0);
 
     monst[0].life = 2;
     monst[0].aux = 1000;
