@@ -1,0 +1,421 @@
+// startup_test.cpp -- the command line, and whole runs of the program driven by demos
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "fpshelper.h"
+#include "i18n.h"
+#include "main.h"
+#include "zeblon_config.h"
+
+namespace {
+
+// ---- the command line ----
+
+struct CmdCase {
+    std::vector<const char *> args;
+    int cfgScreenIn, cfgScalingIn;
+    int fs, scaling, bpp, hz50, testMode;
+};
+
+StartOptions parse(const std::vector<const char *> &args)
+{
+    std::vector<char *> argv;
+    argv.push_back((char *)"zeblon");
+    for (const char *a : args)
+        argv.push_back((char *)a);
+    StartOptions o;
+    parseCommandLine((int)argv.size(), argv.data(), &o);
+    return o;
+}
+
+TEST(CommandLine, OptionsTable)
+{
+    const CmdCase cases[] = {
+        {{}, 1, 1, 1, 1, 16, 0, 0},                      // stored full screen
+        {{}, 3, 0, 0, 0, 16, 0, 0},                      // stored window without zoom
+        {{}, 0, 0, 1, 1, 16, 0, 0},                      // full screen always zooms
+        {{"-fs"}, 3, 0, 1, 1, 16, 0, 0},
+        {{"-fs", "-x1"}, 3, 4, 1, 1, 16, 0, 0},          // the upgrade comes after all arguments
+        {{"-x1", "-w"}, 1, 1, 0, 0, 16, 0, 0},
+        {{"-w", "-x2"}, 1, 0, 0, 1, 16, 0, 0},
+        {{"-w", "-s2x"}, 1, 0, 0, 2, 16, 0, 0},
+        {{"-w", "-sl2"}, 1, 0, 0, 3, 16, 0, 0},
+        {{"-w", "-bl2"}, 1, 0, 0, 4, 16, 0, 0},
+        {{"-w", "-aa"}, 1, 0, 0, 5, 16, 0, 0},
+        {{"-w", "-aa", "-x2"}, 1, 0, 0, 1, 16, 0, 0},    // later arguments win
+        {{"-b24"}, 3, 1, 0, 1, 24, 0, 0},
+        {{"-b24", "-b16"}, 3, 1, 0, 1, 16, 0, 0},
+        {{"-50HZ"}, 3, 1, 0, 1, 16, 1, 0},
+        {{"-b24", "-aa", "-fs", "-t"}, 1, 1, 0, 0, 16, 0, 1},
+        {{"-t", "-aa"}, 1, 1, 0, 5, 16, 0, 1},
+        {{"-W", "-X2", "fs", "--fs", "-fs "}, 3, 0, 0, 0, 16, 0, 0}, // exact matches only
+    };
+    for (const CmdCase &c : cases) {
+        cfgScreen = c.cfgScreenIn;
+        cfgScalingMethod = c.cfgScalingIn;
+        cfgbpp = 16;
+        set50HZMode = 0;
+        std::string what;
+        for (const char *a : c.args)
+            what += std::string(a) + " ";
+        StartOptions o = parse(c.args);
+        EXPECT_EQ(o.help, 0) << what;
+        EXPECT_EQ(fs, c.fs) << what;
+        EXPECT_EQ(ScalingMethod, c.scaling) << what;
+        EXPECT_EQ(bpp, c.bpp) << what;
+        EXPECT_EQ(set50HZMode, c.hz50) << what;
+        EXPECT_EQ(o.testMode, c.testMode) << what;
+        // The settings file keeps what the command line chose.
+        EXPECT_EQ(cfgScalingMethod, c.scaling) << what;
+        EXPECT_EQ(cfgbpp, c.bpp) << what;
+    }
+}
+
+TEST(CommandLine, DemoAndTraceOptionsTakeTheirFileAndLeaveTheRest)
+{
+    cfgScreen = 1;
+    cfgScalingMethod = 1;
+    StartOptions o = parse({"-timedemo", "a.demo", "-trace", "t.txt", "-record", "r.demo", "-w"});
+    EXPECT_STREQ(o.playFile, "a.demo");
+    EXPECT_EQ(o.timed, 1);
+    EXPECT_STREQ(o.traceFile, "t.txt");
+    EXPECT_STREQ(o.recordFile, "r.demo");
+    EXPECT_EQ(fs, 0);
+    o = parse({"-timedemo", "a.demo", "-playdemo", "-w"});  // the file name "-w" is taken as given
+    EXPECT_STREQ(o.playFile, "-w");
+    EXPECT_EQ(o.timed, 0);
+    EXPECT_EQ(fs, 1);
+}
+
+TEST(CommandLine, DemoOptionWithoutFileIsFatal)
+{
+    for (const char *option : {"-record", "-playdemo", "-timedemo", "-trace"})
+        EXPECT_EXIT(parse({"-w", option}), ::testing::ExitedWithCode(1), "") << option;
+}
+
+const char *const kHelp =
+    "-w : window mode (not fullscreen)\n"
+    "-fs : fullscreen (-x2 automatically added)\n"
+    "-x1 : no zoom\n"
+    "-x2 : zoom with no antialiasing\n"
+    "-s2x: zoom with Scale2X algorithm\n"
+    "-sl2: zoom with Scanline algorithm\n"
+    "-bl2: zoom with Bilinear algorithm\n"
+    "-aa : zoom with antialiasing\n"
+    "-50HZ: run at 50hz\n"
+    "-b16 : 16 bits video mode\n"
+    "-b24 : 24 bits video mode (may be useful if fade in/fade out looks crappy)\n"
+    "-h : help\n";
+
+TEST(CommandLine, HelpPrintsTwelveLinesAndStopsTheScan)
+{
+    cfgScreen = 1;
+    cfgScalingMethod = 1;
+    ::testing::internal::CaptureStdout();
+    StartOptions o = parse({"-x1", "-h", "-w", "-t"});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), kHelp);
+    EXPECT_EQ(o.help, 1);
+    EXPECT_EQ(o.testMode, 0);  // nothing after -h is examined
+    EXPECT_EQ(fs, 1);
+}
+
+TEST(Texts, TableLayout)
+{
+    EXPECT_EQ(sizeof(translation) / sizeof(translation[0]), 107u);
+    EXPECT_EQ(lang_id, 0);
+    EXPECT_STREQ(translation[21], translation[26]);
+    EXPECT_NE(&translation[21], &translation[26]);
+    EXPECT_STREQ(translation[27], "NOT AVAILABLE");
+    EXPECT_STREQ(translation[50], "NOT AVAILABLE");
+    EXPECT_STREQ(translation[76], " CHEAT TAX");
+    EXPECT_STREQ(translation[104], "HIT ACTION BUTTON OR ANY KEY");
+    char buf[64];
+    for (int k : {13, 70, 81, 105}) {
+        snprintf(buf, sizeof buf, translation[k], 7);
+        EXPECT_NE(std::string(buf).find("07"), std::string::npos) << k;
+    }
+    // Every text is drawable with the fonts' glyphs (codes 32 to 120: upper case, and the
+    // lower-case "x" of two screen modes); formats are checked as they are printed.
+    size_t ticker = strlen(translation[106]);
+    EXPECT_GT(ticker, 1000u);
+    for (int k = 0; k < 107; k++) {
+        snprintf(buf, sizeof buf, "%s", translation[k]);
+        if (strchr(translation[k], '%'))
+            snprintf(buf, sizeof buf, translation[k], 12);
+        std::string shown = k == 106 ? translation[k] : buf;
+        for (char c : shown)
+            EXPECT_TRUE(c >= 32 && c <= 'x' && !(c >= 'a' && c < 'x')) << k << " " << c;
+    }
+}
+
+// ---- whole runs of the program ----
+
+struct Outcome {
+    int status;          // exit status, -1 when it did not exit normally
+    std::string output;  // standard output and error
+};
+
+std::string buildDir() { return getenv("ZEBLON_BUILD_DIR"); }
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void writeText(const std::string &path, const std::string &text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+// Each test runs the program in its own folder, with the built data linked in when asked.
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zeblon-run-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        if (chdir("/tmp") == 0) {
+            EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+        }
+    }
+    void linkData()
+    {
+        ASSERT_EQ(symlink((buildDir() + "/data").c_str(), "data"), 0);
+        ASSERT_EQ(symlink((buildDir() + "/maps").c_str(), "maps"), 0);  // the test map of -t
+    }
+    Outcome run(const std::string &args)
+    {
+        std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 " + buildDir() +
+                          "/zeblon " + args + " > out.txt 2>&1";
+        int status = system(cmd.c_str());
+        Outcome r;
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.output = readFile("out.txt");
+        return r;
+    }
+    std::string dir;
+};
+
+// Trace lines as (tick, frame, screen).
+struct TraceLine {
+    int tick, frame;
+    std::string screen;
+};
+
+std::vector<TraceLine> readTrace(const std::string &path, std::string *header)
+{
+    std::ifstream f(path);
+    std::vector<TraceLine> lines;
+    std::string line;
+    std::getline(f, *header);
+    while (std::getline(f, line)) {
+        std::istringstream s(line);
+        TraceLine t;
+        s >> t.tick >> t.frame >> t.screen;
+        lines.push_back(t);
+    }
+    return lines;
+}
+
+// Tick of the first and last frame of a screen; -1 when it never showed.
+void screenSpan(const std::vector<TraceLine> &trace, const char *screen, int *first, int *last)
+{
+    *first = *last = -1;
+    for (const TraceLine &t : trace)
+        if (t.screen == screen) {
+            if (*first < 0)
+                *first = t.tick;
+            *last = t.tick;
+        }
+}
+
+TEST_F(Program, MissingDataIsFatalWithTheLoadersMessage)
+{
+    Outcome r = run("-w");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("Error loading gfx file: font\n"), std::string::npos) << r.output;
+}
+
+TEST_F(Program, HelpNeedsNoWindowNorData)
+{
+    Outcome r = run("-h -t");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, kHelp);
+}
+
+TEST_F(Program, MalformedDemosAreRefusedNamingTheLine)
+{
+    struct Case {
+        const char *demo, *message;
+    } cases[] = {
+        {"zeblon-demo 2\n", "bad.demo line 1: expected \"zeblon-demo 1\""},
+        {"", "bad.demo line 1: expected \"zeblon-demo 1\""},
+        {"zeblon-demo 1\nseed 1\n# c\n\n10 kedown 4 97\n", "bad.demo line 5: unknown event \"kedown\""},
+        {"zeblon-demo 1\n10 keydown 4\n", "bad.demo line 2: keydown needs SCANCODE"},
+        {"zeblon-demo 1\n10 keydown 600 1\n", "bad.demo line 2: keydown needs SCANCODE"},
+        {"zeblon-demo 1\n10 keyup 4 97 5\n", "bad.demo line 2: unexpected text after the keyup event"},
+        {"zeblon-demo 1\n10 quit\n9 quit\n", "bad.demo line 3: tick 9 is before the previous tick 10"},
+        {"zeblon-demo 1\n-1 quit\n", "bad.demo line 2: expected a tick"},
+        {"zeblon-demo 1\nx quit\n", "bad.demo line 2: expected a tick"},
+        {"zeblon-demo 1\n5 joybutton sideways 1\n", "bad.demo line 2: joybutton needs down|up"},
+        {"zeblon-demo 1\n5 joyaxis 0 40000\n", "bad.demo line 2: joyaxis needs AXIS"},
+        {"zeblon-demo 1\n5 joyhat 16\n", "bad.demo line 2: joyhat needs VALUE"},
+        {"zeblon-demo 1\n5 mousedown 1 10\n", "bad.demo line 2: mousedown needs BUTTON"},
+        {"zeblon-demo 1\nseed -4\n", "bad.demo line 2: seed needs one value"},
+        {"zeblon-demo 1\n1 quit\nseed 4\n", "bad.demo line 3: seed needs one value"},
+    };
+    for (const Case &c : cases) {
+        writeText("bad.demo", c.demo);
+        Outcome r = run("-timedemo bad.demo");
+        EXPECT_EQ(r.status, 1) << c.demo;
+        EXPECT_NE(r.output.find(std::string("Malformed demo: ") + c.message), std::string::npos)
+            << c.demo << "\n" << r.output;
+    }
+    Outcome r = run("-playdemo no-such.demo");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("Unable to read demo: no-such.demo"), std::string::npos) << r.output;
+}
+
+// Presses start on the logo screen and jump on the credits screen, then idles on the title.
+const char *const kIntroDemo =
+    "zeblon-demo 1\n"
+    "seed 12345\n"
+    "# tick event arguments\n"
+    "  5 keydown 40 13\n"    // too early: the logo is still sliding in
+    "  6 keyup 40 13\n"
+    "250 keydown 40 13\n"
+    "252 keyup 40 13\n"      // start released: the logo screen ends after this read
+    "260 keydown 44 32\n"    // any key press ends the credits screen after this read
+    "262 keyup 44 32\n"
+    "300 end\n";
+
+TEST_F(Program, IntroScreensFollowTheDemo)
+{
+    linkData();
+    writeText("intro.demo", kIntroDemo);
+    Outcome r = run("-w -timedemo intro.demo -trace trace.txt");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string header;
+    std::vector<TraceLine> trace = readTrace("trace.txt", &header);
+    // The line counts frames presented: one per trace line.
+    std::string line = "timedemo: " + std::to_string(trace.size()) + " frames, ";
+    EXPECT_EQ(r.output.rfind(line, 0), 0u) << r.output;
+    EXPECT_NE(r.output.find(" s, "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" fps\n"), std::string::npos) << r.output;
+    EXPECT_EQ(header.rfind("tick frame screen", 0), 0u) << header;
+    int first, last;
+    screenSpan(trace, "zorm", &first, &last);
+    EXPECT_EQ(first, 0);     // the first frame is drawn before any read
+    EXPECT_EQ(last, 251);
+    screenSpan(trace, "opensource", &first, &last);
+    EXPECT_EQ(first, 252);
+    EXPECT_EQ(last, 259);
+    screenSpan(trace, "game", &first, &last);
+    EXPECT_GT(first, 260);   // the release of jump is awaited before the title
+    EXPECT_EQ(last, 299);
+    for (size_t i = 0; i < trace.size(); i++)
+        EXPECT_EQ(trace[i].frame, (int)i + 1);
+}
+
+TEST_F(Program, JingleEndIsAnsweredFromTheDemo)
+{
+    linkData();
+    // No key at all: the logo screen ends when the demo says the jingle stopped.
+    writeText("jingle.demo", "zeblon-demo 1\nseed 1\n400 musicend\n410 keydown 4 97\n450 end\n");
+    Outcome r = run("-w -timedemo jingle.demo -trace trace.txt");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string header;
+    std::vector<TraceLine> trace = readTrace("trace.txt", &header);
+    int first, last;
+    screenSpan(trace, "zorm", &first, &last);
+    EXPECT_EQ(last, 399);
+    screenSpan(trace, "opensource", &first, &last);
+    EXPECT_EQ(first, 400);
+    EXPECT_EQ(last, 409);
+}
+
+TEST_F(Program, TestModeStartsAtTheCredits)
+{
+    linkData();
+    writeText("t.demo", "zeblon-demo 1\n20 keydown 4 97\n21 keyup 4 97\n40 end\n");
+    Outcome r = run("-t -timedemo t.demo -trace trace.txt");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string header;
+    std::vector<TraceLine> trace = readTrace("trace.txt", &header);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace[0].screen, "opensource");
+    int first, last;
+    screenSpan(trace, "opensource", &first, &last);
+    EXPECT_EQ(last, 19);
+}
+
+TEST_F(Program, ReRecordedDemoReplaysIdentically)
+{
+    linkData();
+    writeText("intro.demo", kIntroDemo);
+    Outcome a = run("-w -timedemo intro.demo -trace a.txt -record again.demo");
+    ASSERT_EQ(a.status, 0) << a.output;
+    std::string again = readFile("again.demo");
+    EXPECT_EQ(again.rfind("zeblon-demo 1\nseed 12345\n", 0), 0u) << again;
+    EXPECT_NE(again.find("\n252 keyup 40 13\n"), std::string::npos) << again;
+    EXPECT_NE(again.find("\n300 end\n"), std::string::npos) << again;
+    Outcome b = run("-w -timedemo again.demo -trace b.txt");
+    ASSERT_EQ(b.status, 0) << b.output;
+    EXPECT_EQ(readFile("a.txt"), readFile("b.txt"));
+}
+
+TEST_F(Program, GameEndingBeforeItsDemoEndsTheDemoOptions)
+{
+    linkData();
+    std::string demo = kIntroDemo;
+    demo.replace(demo.find("300 end"), 7, "400 quit\n100000 end");  // closing the title window
+    writeText("quit.demo", demo);
+    Outcome r = run("-w -timedemo quit.demo");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("timedemo: "), std::string::npos) << r.output;
+}
+
+TEST_F(Program, ScreenshotsAreNumberedNeverOverwrittenAndRepeatable)
+{
+    linkData();
+    // F12 on the credits screen, which it must not end.
+    writeText("shot.demo",
+              "zeblon-demo 1\nseed 3\n10 keydown 69 0\n11 keyup 69 0\n30 keydown 4 97\n40 end\n");
+    Outcome r = run("-t -timedemo shot.demo -trace trace.txt");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string header;
+    std::vector<TraceLine> trace = readTrace("trace.txt", &header);
+    int first, last;
+    screenSpan(trace, "opensource", &first, &last);
+    EXPECT_EQ(last, 29);
+    r = run("-t -timedemo shot.demo");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string a = readFile("screenshots/zeblon-0000.bmp");
+    std::string b = readFile("screenshots/zeblon-0001.bmp");
+    ASSERT_GT(a.size(), 320u * 240u);
+    EXPECT_EQ(a.substr(0, 2), "BM");
+    EXPECT_EQ(a, b);
+    struct stat st;
+    EXPECT_NE(stat("screenshots/zeblon-0002.bmp", &st), 0);
+}
+
+}  // namespace
