@@ -197,7 +197,8 @@ TEST_P(BuiltModule, PlaysForItsLengthWithoutClippingOrGaps)
     std::string name = std::string(musix[c.index]) + ".mod";
     std::vector<unsigned char> mod = archiveEntry(buildDir() + "/data/music.qva", name);
     ASSERT_GT(mod.size(), 1084u) << name << " is missing from data/music.qva";
-    ASSERT_EQ(memcmp(mod.data() + 1080, "M.K.", 4), 0) << name;
+    const unsigned char *tag = mod.data() + 1080;
+    ASSERT_TRUE(!memcmp(tag, "M.K.", 4) || !memcmp(tag, "6CHN", 4) || !memcmp(tag, "8CHN", 4)) << name;
 
     const char *wavDir = getenv("ZEBLON_MUSIC_WAV_DIR");
     std::string wav = wavDir ? std::string(wavDir) + "/" + musix[c.index] + ".wav" : "";
@@ -336,6 +337,9 @@ TEST_F(SongCompiler, NamesTheLineOfEveryMistake)
         {"phrase a lead 16\n  C5\npattern p\n  1 b\n", 9, "unknown phrase \"b\""},
         {"phrase a lead 16\n  C5\npattern p\n  5 a\n", 9, "channel must be"},
         {"phrase a lead 16\n  C5\npattern p\n  1 a\norder p q\n", 10, "unknown pattern \"q\""},
+        {"phrase a lead 16\n  C5\npattern p\n  2 echo 1 3 20\n", 9, "must be given earlier"},
+        {"phrase a lead 16\n  B6\npattern p\n  1 a\n  2 echo 1 0 20 12\n", 10, "leaves the range"},
+        {"channels 5\n", 6, "channels must be 4, 6 or 8"},
         {"inst bell chime\n", 6, "unknown wave"},
         {"inst bell pulse cycle=24\n", 6, "cycle must be"},
         {"inst pad pulse cycle=128 pluck=1500\n", 6, "a sample holds at most"},

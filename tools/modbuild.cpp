@@ -1,9 +1,10 @@
-// modbuild.cpp -- composes a song text into a 4-channel tracker module: modbuild IN.song OUT.mod
+// modbuild.cpp -- composes a song text into a tracker module: modbuild IN.song OUT.mod
 //
-// The output is a ProTracker "M.K." module (31 samples, 64-row patterns, 4 channels) whose
-// instruments are synthesised here: pulse/square, triangle, saw and sine cycles with a baked
-// pluck (decay part, then a loop at the sustain level) and one-shot noise drums. 8-bit
-// signed samples, loops in words, periods of the finetune-0 table (3 octaves).
+// The output is a ProTracker module (31 samples, 64-row patterns; 4 channels as "M.K.", 6 or
+// 8 as "6CHN"/"8CHN") whose instruments are synthesised here: pulse/square, triangle, saw and
+// sine cycles with a baked pluck (decay part, then a loop at the sustain level) and one-shot
+// noise drums. 8-bit signed samples, loops in words, periods of the finetune-0 table
+// (3 octaves).
 //
 // Song text, one directive per line, a word starting with '#' starts a comment:
 //   title NAME                  module title (at most 20 characters)
@@ -13,7 +14,9 @@
 //                               stop: the song ends after the last order position
 //   inst NAME WAVE key=value... an instrument (see parseInstrument for the keys)
 //   phrase NAME INST [STEP]     a run of rows for one channel; tokens follow on indented lines
-//   pattern NAME [ROWS]         a pattern; indented lines "CH ref ref ..." fill channel 1-4
+//   channels N                  4 (the default), 6 or 8 channels, before the first pattern
+//   pattern NAME [ROWS]         a pattern; indented lines "CH ref ref ..." fill its channels,
+//                               "CH echo SRC DELAY VOL [SEMITONES]" copies an earlier channel
 //   order NAME...               the play order (may be given on several lines)
 // Phrase tokens, each taking STEP rows unless ":n" says otherwise:
 //   C4 F#3 Bb5   a note (concert pitch, C4 = middle C)     k   the instrument whose key is k
@@ -30,7 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 
-static const int kChannels = 4;
+static const int kMaxChannels = 8;     // 4 ("M.K."), 6 ("6CHN") or 8 ("8CHN")
 static const int kPatternRows = 64;
 static const int kMaxSamples = 31;       // the M.K. format's sample slots
 static const int kMaxPhrases = 128;
@@ -101,7 +104,7 @@ struct Pattern {
     char name[kNameChars];
     int rows;
     int line;
-    OutCell cells[kPatternRows][kChannels];
+    OutCell cells[kPatternRows][kMaxChannels];
 };
 
 struct Song {
@@ -109,6 +112,7 @@ struct Song {
     int tempo;
     int speed;
     int loops;          // 1 loop back to order 0, 0 stop at the end
+    int channels;       // 4, 6 or 8
     Instrument insts[kMaxSamples];
     int instCount;
     Phrase *phrases;
@@ -645,10 +649,30 @@ static void placeChannel(Song *song, Pattern *pat, int channel, char **refs, int
     (void)current;
 }
 
-// Puts an effect on a row's first channel with a free effect column; false when none is free.
-static bool addRowEffect(Pattern *pat, int row, int effect, int param)
+// Fills a channel with an echo of an earlier one: its notes `delay` rows later at `volume`,
+// shifted by `transpose` semitones (0 with no delay doubles it; 12 doubles it an octave up).
+// The echo keeps its last note of a pattern ringing into the next, as a real echo would.
+static void placeEcho(Song *song, Pattern *pat, int channel, int source, int delay, int volume, int transpose, int line)
 {
-    for (int ch = 0; ch < kChannels; ch++) {
+    for (int r = 0; r + delay < pat->rows; r++) {
+        const OutCell *from = &pat->cells[r][source];
+        OutCell *to = &pat->cells[r + delay][channel];
+        if (from->note >= 0) {
+            int index = from->note + transpose;
+            if (index < 0 || index >= kNoteCount)
+                fail(line, "the echo of channel %d shifted %+d leaves the range of \"%s\" in pattern \"%s\"",
+                     source + 1, transpose, song->insts[from->sample - 1].name, pat->name);
+            *to = OutCell{index, from->sample, 0xC, volume};
+        } else if (from->effect == 0xC && from->param == 0) {
+            *to = OutCell{-1, 0, 0xC, 0};
+        }
+    }
+}
+
+// Puts an effect on a row's first channel with a free effect column; false when none is free.
+static bool addRowEffect(const Song *song, Pattern *pat, int row, int effect, int param)
+{
+    for (int ch = 0; ch < song->channels; ch++) {
         OutCell *o = &pat->cells[row][ch];
         if (o->effect < 0 || (o->effect == 0 && o->param == 0)) {
             o->effect = effect;
@@ -667,7 +691,7 @@ static void parseSong(Song *song, FILE *f)
     int line = 0;
     Phrase *phrase = nullptr;   // phrase taking indented token lines
     Pattern *pattern = nullptr; // pattern taking indented channel lines
-    bool filled[kChannels] = {false, false, false, false};
+    bool filled[kMaxChannels] = {false, false, false, false, false, false, false, false};
     while (fgets(text, sizeof text, f)) {
         line++;
         size_t len = strlen(text);
@@ -691,13 +715,26 @@ static void parseSong(Song *song, FILE *f)
             if (phrase) {
                 parsePhraseTokens(song, phrase, words, count, line);
             } else if (pattern) {
-                int ch = parseInt(words[0], line, "channel", 1, kChannels) - 1;
+                int ch = parseInt(words[0], line, "channel", 1, song->channels) - 1;
                 if (filled[ch])
                     fail(line, "channel %d of pattern \"%s\" is given twice", ch + 1, pattern->name);
                 if (count < 2)
                     fail(line, "channel %d needs at least one phrase", ch + 1);
                 filled[ch] = true;
-                placeChannel(song, pattern, ch, words + 1, count - 1, line);
+                if (!strcmp(words[1], "echo")) {
+                    // CH echo SOURCE DELAY VOLUME [TRANSPOSE]
+                    if (count < 5 || count > 6)
+                        fail(line, "echo needs a source channel, a delay in rows, a volume and optionally a transposition");
+                    int source = parseInt(words[2], line, "echo source", 1, song->channels) - 1;
+                    if (!filled[source] || source == ch)
+                        fail(line, "echo source channel %d must be given earlier in the pattern", source + 1);
+                    int delay = parseInt(words[3], line, "echo delay", 0, kPatternRows - 1);
+                    int volume = parseInt(words[4], line, "echo volume", 0, 64);
+                    int transpose = count == 6 ? parseInt(words[5], line, "echo transposition", -24, 24) : 0;
+                    placeEcho(song, pattern, ch, source, delay, volume, transpose, line);
+                } else {
+                    placeChannel(song, pattern, ch, words + 1, count - 1, line);
+                }
             } else {
                 fail(line, "indented line outside a phrase or pattern");
             }
@@ -718,6 +755,13 @@ static void parseSong(Song *song, FILE *f)
         } else if (!strcmp(d, "speed")) {
             if (count != 2) fail(line, "speed needs one number");
             song->speed = parseInt(words[1], line, "speed", 1, 31);
+        } else if (!strcmp(d, "channels")) {
+            if (count != 2) fail(line, "channels needs one number");
+            if (song->patternCount)
+                fail(line, "channels must come before the first pattern");
+            song->channels = parseInt(words[1], line, "channels", 4, kMaxChannels);
+            if (song->channels & 1)
+                fail(line, "channels must be 4, 6 or 8");
         } else if (!strcmp(d, "ending")) {
             if (count != 2 || (strcmp(words[1], "loop") && strcmp(words[1], "stop")))
                 fail(line, "ending is \"loop\" or \"stop\"");
@@ -731,6 +775,8 @@ static void parseSong(Song *song, FILE *f)
                 fail(line, "more than %d phrases", kMaxPhrases);
             if (findPhrase(song, words[1]) >= 0)
                 fail(line, "phrase \"%s\" is defined twice", words[1]);
+            if (!strcmp(words[1], "echo"))
+                fail(line, "\"echo\" names the echo of a channel, not a phrase");
             phrase = &song->phrases[song->phraseCount++];
             copyName(phrase->name, words[1], line);
             phrase->inst = findInstrument(song, words[2]);
@@ -751,9 +797,9 @@ static void parseSong(Song *song, FILE *f)
             pattern->rows = count == 3 ? parseInt(words[2], line, "rows", 1, kPatternRows) : kPatternRows;
             pattern->line = line;
             for (int r = 0; r < kPatternRows; r++)
-                for (int c = 0; c < kChannels; c++)
+                for (int c = 0; c < kMaxChannels; c++)
                     pattern->cells[r][c] = OutCell{-1, 0, -1, 0};
-            for (int c = 0; c < kChannels; c++)
+            for (int c = 0; c < kMaxChannels; c++)
                 filled[c] = false;
         } else if (!strcmp(d, "order")) {
             for (int i = 1; i < count; i++) {
@@ -819,10 +865,10 @@ static void addControl(Song *song)
         Pattern *pat = &song->patterns[p];
         int end = pat->rows - 1;
         if (p == last && song->loops) {
-            if (!addRowEffect(pat, end, 0xB, 0))
+            if (!addRowEffect(song, pat, end, 0xB, 0))
                 fail(pat->line, "pattern \"%s\": its last row has no free effect column for the jump back", pat->name);
         } else if (pat->rows < kPatternRows) {
-            if (!addRowEffect(pat, end, 0xD, 0))
+            if (!addRowEffect(song, pat, end, 0xD, 0))
                 fail(pat->line, "pattern \"%s\": its last row has no free effect column for the break", pat->name);
         }
     }
@@ -839,7 +885,7 @@ static void addControl(Song *song)
         song->order[0] = song->patternCount++;
     }
     Pattern *first = &song->patterns[song->order[0]];
-    if (!addRowEffect(first, 0, 0xF, song->tempo) || (song->speed != 6 && !addRowEffect(first, 0, 0xF, song->speed)))
+    if (!addRowEffect(song, first, 0, 0xF, song->tempo) || (song->speed != 6 && !addRowEffect(song, first, 0, 0xF, song->speed)))
         fail(first->line, "pattern \"%s\": its first row needs free effect columns for the tempo", first->name);
 }
 
@@ -881,13 +927,13 @@ static void writeModule(const Song *song, const char *path)
         if (p > highest) highest = p;
         fputc(p, f);
     }
-    fwrite("M.K.", 1, 4, f);
+    fwrite(song->channels == 4 ? "M.K." : song->channels == 6 ? "6CHN" : "8CHN", 1, 4, f);
     // Every pattern up to the highest one ordered is stored (unused ones too: the format
     // counts patterns by the highest number in the order).
     for (int p = 0; p <= highest; p++) {
         const Pattern *pat = &song->patterns[p];
         for (int r = 0; r < kPatternRows; r++)
-            for (int c = 0; c < kChannels; c++) {
+            for (int c = 0; c < song->channels; c++) {
                 OutCell o = r < pat->rows ? pat->cells[r][c] : OutCell{-1, 0, -1, 0};
                 int period = o.note >= 0 ? kPeriods[o.note] : 0;
                 int effect = o.effect >= 0 ? o.effect : 0;
@@ -931,6 +977,7 @@ int main(int argc, char **argv)
     memset(&song, 0, sizeof song);
     song.speed = 6;
     song.loops = -1;
+    song.channels = 4;
     song.phrases = (Phrase *)calloc(kMaxPhrases, sizeof(Phrase));
     parseSong(&song, f);
     fclose(f);
