@@ -78,14 +78,14 @@ void fillPoly(Image &img, const std::vector<int> &xs, const std::vector<int> &ys
     }
 }
 
-CellSet *source(Builder &b, const std::string &name, const std::string &file, int ln) {
+// A cell source used by "stamp", read once per picture.
+CellSet *source(Builder &b, const std::string &name) {
     std::string path = b.dir + "/" + name;
     auto it = b.sources.find(path);
     if (it != b.sources.end()) return &it->second;
     CellSet cs;
     if (!loadCells(path, b.pal, cs, b.f)) return nullptr;
     b.sources[path] = cs;
-    (void)file; (void)ln;
     return &b.sources[path];
 }
 
@@ -268,7 +268,7 @@ bool command(Builder &b, const std::vector<std::string> &lines, size_t &n, const
             else if (w[i] == "smooth") smo = true;
             else if (!parseInt(w[i], s) || s < 1 || s > 16) { fail(b.f, file, ln, "bad stamp option \"%s\"", w[i].c_str()); return false; }
         }
-        CellSet *cs = source(b, w[1], file, ln);
+        CellSet *cs = source(b, w[1]);
         Image cell;
         if (!cs || !resolveCell(*cs, v[0], b.pal, cell, b.f, file, ln)) return false;
         if (mir) cell = mirrored(cell);

@@ -569,7 +569,6 @@ inline void drawText(Image &dst, const Glyphs &gl, const std::string &text, int 
     Image layer(dst.w, dst.h);
     for (size_t i = 0; i < text.size(); i++)
         drawMask(layer, glyphMask(gl, (unsigned char)text[i]), x + (int)i * 8 * s, y, s, 1);
-    Image shape = layer;
     if (ol) addOutline(layer, 2);
     for (int yy = 0; yy < dst.h; yy++)
         for (int xx = 0; xx < dst.w; xx++) {
@@ -580,7 +579,6 @@ inline void drawText(Image &dst, const Glyphs &gl, const std::string &text, int 
                 dst.set(xx, yy, (low && ly >= (7 * s) / 2 + 1) ? low : ink);
             }
         }
-    (void)shape;
 }
 
 }  // namespace imgkit
