@@ -38,10 +38,14 @@ static const char *kStartUp = "keyup 40 13";
 class Screens : public MenuTest {
 protected:
     void SetUp() override {
+        // The tests run in the build folder unless ZEBLON_BUILD_DIR names it; no sound device.
+        char cwd[4096];
+        std::string build = getenv("ZEBLON_BUILD_DIR") ? getenv("ZEBLON_BUILD_DIR")
+                                                       : (getcwd(cwd, sizeof cwd) ? cwd : ".");
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
         MenuTest::SetUp();
-        const char *build = getenv("ZEBLON_BUILD_DIR");
-        ASSERT_NE(build, nullptr) << "ZEBLON_BUILD_DIR names the build folder";
-        ASSERT_EQ(symlink((std::string(build) + "/data").c_str(), "data"), 0);
+        ASSERT_EQ(symlink((build + "/data").c_str(), "data"), 0);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         fs = 0;
         bpp = 16;
