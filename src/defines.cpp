@@ -70,22 +70,33 @@ const int trap[4] = { 87, 87, 105, 105 };
 // ==== end blocks, levels, sine [world] ====
 
 // ==== monster kinds [actors] ====
-// A fifth (29760) or a half (74400) of the full hunger meter (148800).
-const int monsterDamage[kMonsterKinds] = {
-    0,      // 0 (unused)
-    29760,  // 1 walker
-    29760,  // 2 spiky walker
-    74400,  // 3 bat
-    29760,  // 4 dying bat (harmless: dx 0)
-    29760,  // 5 crawler
-    74400,  // 6 fast walker
-    29760,  // 7 chicken
-    29760,  // 8 jumper
-    29760,  // 9 bobbing spike
-    29760,  // 10 boss runner
-    29760,  // 11 big chicken
+// Touches take a fifth (29760) or a half (74400) of the full hunger meter (148800).
+const MonsterKind monsterKinds[kMonsterKinds] = {
+    //damage falls wall ground
+    { 29760,  0,    1,   0 },  // 0 unknown kind
+    { 29760,  1,    1,   1 },  // 1 walker
+    { 29760,  1,    1,   1 },  // 2 spiky walker
+    { 74400,  0,    1,   0 },  // 3 bat
+    { 29760,  0,    1,   0 },  // 4 stomped bat (harmless: it stands)
+    { 29760,  0,    1,   0 },  // 5 crawler
+    { 74400,  1,    1,   1 },  // 6 fast walker
+    { 29760,  0,    0,   0 },  // 7 chicken
+    { 29760,  0,    1,   1 },  // 8 jumper
+    { 29760,  0,    1,   1 },  // 9 bobbing spike (tests at its home row)
+    { 29760,  1,    1,   0 },  // 10 boss's runner
+    { 29760,  0,    0,   1 },  // 11 big chicken escaping
 };
-static_assert(sizeof(monsterDamage) / sizeof(monsterDamage[0]) == kMonsterKinds, "one damage per kind");
+static_assert(sizeof(monsterKinds) / sizeof(monsterKinds[0]) == kMonsterKinds, "one row per kind");
+
+const ChickenLook chickenLooks[kChickenLooks] = {
+    {  9, 79 },
+    { 39, 78 },
+    { 44, 79 },
+    { 49, 78 },
+    { 54, 79 },
+    { 0x7FFFFFFF, 78 },  // then it waits to run
+};
+static_assert(sizeof(chickenLooks) / sizeof(chickenLooks[0]) == kChickenLooks, "look table size");
 
 const SpawnCode spawnCodes[kSpawnCodes] = {
     //code kind chicken after
@@ -114,4 +125,22 @@ const int krack[16] = {
 };
 const int shine[5] = { 80, 100, 120, 20, 20 };
 const int newMonsters[4] = { 1, 3, 6, 2 };
+
+const AnimType animTypes[kAnimTypes] = {
+    //len end
+    {  0,   0 },  // 0 (never started: ends at once)
+    { 40,   0 },  // 1 breaking brick
+    { 40,   0 },  // 2 crumbling ground
+    {  0,   0 },  // 3 (never started)
+    {  0,   0 },  // 4 (never started)
+    {  8,  20 },  // 5 sparkle of a bumped block
+    {  4,  69 },  // 6 gate closing behind the hero
+    { 15,  19 },  // 7 checkpoint flag going up
+    {  0,   0 },  // 8 collected item vanishes at once
+    { 15,   0 },  // 9 speed boost block
+    { 15,  42 },  // 10 food block
+    { 15,   0 },  // 11 surprise block
+    { 31, 104 },  // 12 goal block
+};
+static_assert(sizeof(animTypes) / sizeof(animTypes[0]) == kAnimTypes, "one row per effect type");
 // ==== end monster kinds [actors] ====

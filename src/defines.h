@@ -23,8 +23,23 @@ extern const int trap[4];                         // images of the animated trap
 // ==== end blocks, levels, sine [world] ====
 
 // ==== monster kinds [actors] ====
-const int kMonsterKinds = 12;            // kinds 1..11; row 0 unused
-extern const int monsterDamage[kMonsterKinds];  // energyLeft taken by a touch, by kind
+// How a kind moves and what its touch costs. Kinds outside the table act like row 0.
+struct MonsterKind {
+    int damage;         // energyLeft taken by a touch (full meter 148800)
+    int falls;          // 1: pulled down by gravity
+    int wallTest;       // 1: turns at walls and at the map's ends
+    int groundTest;     // 1: turns where the ground ends ahead
+};
+const int kMonsterKinds = 12;                          // kinds 1..11; row 0 for unknown kinds
+extern const MonsterKind monsterKinds[kMonsterKinds];
+
+// Pictures of an alarmed chicken while it looks round before running.
+struct ChickenLook {
+    int lastTick;  // the picture holds up to this tick
+    int picture;   // block image
+};
+const int kChickenLooks = 6;
+extern const ChickenLook chickenLooks[kChickenLooks];
 
 // What a scanned map cell turns into.
 struct SpawnCode {
@@ -45,6 +60,14 @@ extern const int chicken[4];   // kind 7 fleeing
 extern const int krack[16];       // types 1 and 2, index (type - 1) * 8 + count / 8
 extern const int shine[5];        // type 5, index count / 2
 extern const int newMonsters[4];  // kinds a type 11 effect may release
+
+// Effect types: how many updates each runs and the code it leaves behind.
+struct AnimType {
+    int length;   // it finishes on the update whose count before it equals this
+    int endCode;  // code written into the cell at the end (type 11 draws its outcome instead)
+};
+const int kAnimTypes = 13;                  // types 1..12; row 0 and 3, 4 are never started
+extern const AnimType animTypes[kAnimTypes];
 // ==== end monster kinds [actors] ====
 
 #endif

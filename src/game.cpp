@@ -922,28 +922,6 @@ const int kStompScore = 20;
 
 // ---- effects ----------------------------------------------------------------------------------
 
-// Frames an effect runs, by type: it finishes on the update whose count before it was this value.
-// 0 marks types nobody starts; they end on their first update without touching the map.
-static const int kAnimLength[13] = {
-    0,   // 0 (unused)
-    40,  // 1 breaking brick
-    40,  // 2 crumbling ground
-    0,   // 3 (unused)
-    0,   // 4 (unused)
-    8,   // 5 sparkle of a bumped block 20
-    4,   // 6 gate closing behind the hero
-    15,  // 7 checkpoint flag going up
-    0,   // 8 collected item vanishes at once
-    15,  // 9 boost block blinking
-    15,  // 10 food block blinking
-    15,  // 11 surprise block blinking
-    31,  // 12 goal block blinking
-};
-static_assert(sizeof(kAnimLength) / sizeof(kAnimLength[0]) == 13, "one length per effect type");
-
-// Code left in the cell when the effect finishes (type 11 draws its outcome instead).
-static const int kAnimEndCode[13] = { 0, 0, 0, 0, 0, 20, 69, 19, 0, 0, 42, 0, 104 };
-
 static void writeAnimCell(const Anim *a, int code) {
     // setBlock ignores rows and columns outside the map; a negative x must not round to column 0.
     if (a->x < 0 || a->y < 0)
@@ -1018,18 +996,18 @@ int updateAnims() {
         int c = a->count;
         a->count = c + 1;
         int type = a->type;
-        if (type < 1 || type > 12) {
-            a->active = 0;
+        if (type < 1 || type >= kAnimTypes) {
+            a->active = 0;  // nothing starts other types; never let one hold an entry
             continue;
         }
 
         // Finished: write the outcome and free the entry.
-        if (c >= kAnimLength[type]) {
+        if (c >= animTypes[type].length) {
             a->active = 0;
             if (type == 11)
                 finishSurprise(a);
             else
-                writeAnimCell(a, kAnimEndCode[type]);
+                writeAnimCell(a, animTypes[type].endCode);
             if (type == 9)
                 result |= kAnimBoostDone;
             if (type == 12)
@@ -1167,9 +1145,8 @@ static int monsterSolidAt(int px, int py) {
     return block_type[code] == 1;
 }
 
-static int walksOnGround(int kind) {
-    // These look for ground ahead before stepping onto a new tile; the others fly or glide.
-    return kind == 1 || kind == 2 || kind == 6 || kind == 8 || kind == 9 || kind == 11;
+static const MonsterKind *kindOf(const Monster *m) {
+    return &monsterKinds[(m->kind >= 1 && m->kind < kMonsterKinds) ? m->kind : 0];
 }
 
 static void chickenFlees(Monster *m) {
@@ -1189,7 +1166,7 @@ static void moveMonster(Monster *m, int right) {
             m->active = 0;
         return;
     }
-    if (m->kind != 7 && m->kind != 11) {
+    if (kindOf(m)->wallTest) {
         int px = m->dx < 0 ? m->x + m->dx : m->x + 16;
         int wall = 0;
         if (px < 0 || px > right)
@@ -1203,7 +1180,7 @@ static void moveMonster(Monster *m, int right) {
             return;
         }
     }
-    if (walksOnGround(m->kind) && (m->x & 15) == 0) {
+    if (kindOf(m)->groundTest && (m->x & 15) == 0) {
         int px = m->dx < 0 ? m->x - 1 : m->x + 16;
         int py = rowY + 16;
         if (px >= 0 && px <= right && (py >= kPlayHeight || !monsterSolidAt(px, py))) {
@@ -1394,7 +1371,7 @@ static void touchHero(Monster *m, Figure *fig) {
     if (fig->hurtTimer == 0 && fig->boostTimer == 0 && hx >= m->x - 12 && hx <= m->x + 13 &&
         hy >= m->y - 9 && hy <= m->y + 10) {
         fig->hurtTimer = kHurtFrames;
-        int damage = (m->kind >= 0 && m->kind < kMonsterKinds) ? monsterDamage[m->kind] : 29760;
+        int damage = kindOf(m)->damage;
         if (energyLeft <= damage) {
             energyLeft = 0;  // the game loop lets the hero die of it
             fig->deathSound = playSFX(kSfxKilledByEnemy);
@@ -1421,7 +1398,7 @@ void updateMonsters(Figure *fig) {
             continue;
 
         // 3. gravity
-        if (m->kind == 1 || m->kind == 2 || m->kind == 6 || m->kind == 10)
+        if (kindOf(m)->falls)
             dropMonster(m, right);
 
         // 4. the kind's own motion
@@ -1448,25 +1425,13 @@ void updateMonsters(Figure *fig) {
 
 // ---- monster drawing --------------------------------------------------------------------------
 
-// Pictures of an alarmed chicken by its tick: it looks round, flaps, then waits to run.
-struct ChickenLook {
-    int lastTick;  // the picture holds up to this tick
-    int picture;
-};
-static const ChickenLook chickenAlarm[] = {
-    {  9, 79 },
-    { 39, 78 },
-    { 44, 79 },
-    { 49, 78 },
-    { 54, 79 },
-};
 const int kChickenAlarmFrames = 85;  // an alarmed chicken runs on its own after this many frames
 
 static int alarmedPicture(int tick) {
-    for (unsigned i = 0; i < sizeof(chickenAlarm) / sizeof(chickenAlarm[0]); i++)
-        if (tick <= chickenAlarm[i].lastTick)
-            return chickenAlarm[i].picture;
-    return 78;
+    int i = 0;
+    while (i < kChickenLooks - 1 && tick > chickenLooks[i].lastTick)
+        i++;
+    return chickenLooks[i].picture;
 }
 
 // Block image of the monster this frame, or -1 when it is not drawn. May run the chicken's timers.
