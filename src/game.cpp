@@ -937,7 +937,7 @@ static int freeMonster() {
     return -1;
 }
 
-// The surprise block's outcome: rarely a solid block, mostly food, sometimes a monster.
+// The surprise block's outcome: rarely an extra life (26), mostly food, sometimes a monster.
 static void finishSurprise(const Anim *a) {
     int r = gameRandom() & 127;
     if (r <= 6) {
@@ -1033,7 +1033,7 @@ int updateAnims() {
         case 9:
         case 10:
         case 11:
-            // Blinks between the bright and the dark picture of the block every 4 frames.
+            // Blinks between the block's two pictures (81-83 and 101-103), 4 frames each.
             writeAnimCell(a, (c & 4) ? type + 72 : type + 92);
             break;
         case 12:
