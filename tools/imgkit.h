@@ -369,23 +369,34 @@ inline Image makeEarth(int s, const std::string &edges, const int k[6], int seed
     Image o(s, s, k[4]);
     bool T = edges.find('T') != std::string::npos, B = edges.find('B') != std::string::npos;
     bool L = edges.find('L') != std::string::npos, R = edges.find('R') != std::string::npos;
-    // body texture: pebbles of light over dark, away from the rims
+    // body: a few dark grains, and one pebble (light top, dark underside) in each quarter,
+    // kept inside the cell so neighbouring cells join without a cut stone
     for (int y = 0; y < s; y++)
-        for (int x = 0; x < s; x++) {
-            unsigned h = hash3(x, y, seed) % 100;
-            if (h < 7) o.set(x, y, k[3]);
-            else if (h < 10 && y > 0) { o.set(x, y, k[5]); o.set(x, y + 1, k[3]); }
-        }
+        for (int x = 0; x < s; x++)
+            if (hash3(x, y, seed) % 100 < 4) o.set(x, y, k[3]);
+    for (int q = 0; q < 4; q++) {
+        unsigned h = hash3(q, 99, seed);
+        if (h % 5 == 0) continue;              // some quarters stay plain
+        int px = (q & 1) * (s / 2) + 1 + (int)(h / 5 % (unsigned)(s / 2 - 4));
+        int py = (q >> 1) * (s / 2) + 1 + (int)(h / 40 % (unsigned)(s / 2 - 3));
+        int w = 2 + (int)(h / 400 % 2);
+        for (int x = px; x < px + w; x++) { o.set(x, py, k[5]); o.set(x, py + 1, k[3]); }
+        o.set(px + w, py + 1, k[3]);
+    }
     if (L) for (int y = 0; y < s; y++) { o.set(0, y, k[3]); if (hash3(1, y, seed) % 3) o.set(1, y, k[3]); }
     if (R) for (int y = 0; y < s; y++) { o.set(s - 1, y, k[3]); if (hash3(s - 2, y, seed) % 3) o.set(s - 2, y, k[3]); }
     if (B) for (int x = 0; x < s; x++) { o.set(x, s - 1, k[3]); if (hash3(x, s - 2, seed) % 2) o.set(x, s - 2, k[3]); }
     if (T) {
+        // the cap: a light top edge, a thick band with a few light blades, and a ragged lower
+        // edge whose tips hang into the body, with a dark line beneath it
         for (int x = 0; x < s; x++) {
-            int depth = 3 + (int)(hash3(x, 0, seed) % 3);   // a ragged lower edge of the cap
+            int depth = 4 + (int)(hash3(x, 0, seed) % 3);
+            if (x % 4 == 1) depth += 1;
             o.set(x, 0, k[2]);
-            for (int y = 1; y < depth; y++) o.set(x, y, (y == 1 && (x % 3)) ? k[2] : k[1]);
+            for (int y = 1; y < depth; y++) o.set(x, y, k[1]);
+            if (hash3(x, 3, seed) % 3 == 0) o.set(x, 1 + (int)(hash3(x, 4, seed) % 2), k[2]);
             o.set(x, depth, k[0]);
-            if (hash3(x, 7, seed) % 4 == 0) o.set(x, depth + 1, k[0]);
+            if (hash3(x, 7, seed) % 3 == 0) o.set(x, depth + 1, k[0]);
         }
         if (L) { o.set(0, 0, 0); o.set(0, 1, k[0]); o.set(1, 0, k[0]); }
         if (R) { o.set(s - 1, 0, 0); o.set(s - 1, 1, k[0]); o.set(s - 2, 0, k[0]); }
