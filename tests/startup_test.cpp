@@ -165,7 +165,19 @@ struct Outcome {
     std::string output;  // standard output and error
 };
 
-std::string buildDir() { return getenv("ZEBLON_BUILD_DIR"); }
+// The build folder: ZEBLON_BUILD_DIR, else the folder the test started in (CTest starts
+// tests in the build folder).
+std::string startDir()
+{
+    char buf[4096];
+    return getcwd(buf, sizeof buf) ? buf : ".";
+}
+const std::string kStartDir = startDir();
+std::string buildDir()
+{
+    const char *dir = getenv("ZEBLON_BUILD_DIR");
+    return dir && *dir ? dir : kStartDir;
+}
 
 std::string readFile(const std::string &path)
 {

@@ -112,7 +112,21 @@ protected:
     std::string dir;
 };
 
-std::string qvapack() { return std::string(getenv("ZEBLON_BUILD_DIR")) + "/tools/qvapack"; }
+// The build folder: ZEBLON_BUILD_DIR, else the folder the test started in (CTest starts
+// tests in the build folder).
+std::string startDir()
+{
+    char buf[4096];
+    return getcwd(buf, sizeof buf) ? buf : ".";
+}
+const std::string kStartDir = startDir();
+std::string buildDir()
+{
+    const char *dir = getenv("ZEBLON_BUILD_DIR");
+    return dir && *dir ? dir : kStartDir;
+}
+
+std::string qvapack() { return buildDir() + "/tools/qvapack"; }
 
 TEST_F(Archive, PackedArchiveHolds256EntriesAllFound)
 {
