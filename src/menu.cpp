@@ -29,6 +29,11 @@ int scrollmax = 0;
 
 static const char *const kVersionText = "ZEBLON V1.10";
 
+// Screen settings in force when the options page was opened, so that Escape can drop a
+// screen change that was never applied.
+static int screenOnEntry = 0;
+static int scalingOnEntry = 1;
+
 // Title face: five entries of 18 pixels from y 104, in workflow order 1-5.
 static const int kTitleTop = 104;
 static const int kTitleRowHeight = 18;
@@ -155,6 +160,8 @@ static int titleKeys(Figure *hero, int frame)
         workflow = -4;
         lastMouse = 0;
         cfgIndex = cfgStatus = cfgCount = cfgChanged = reinitScreen = 0;
+        screenOnEntry = cfgScreen;
+        scalingOnEntry = ScalingMethod;
         return 0;
     }
     return 1;  // new game, continue or exit: the game loop acts on workflow
@@ -265,10 +272,16 @@ static int optionsKeys()
     int t = lastKeyTyped;
     if (escape) {
         // Leaving without saving: a pending screen change is dropped, the rest stays in effect.
+        // The dropped mode must not linger in cfgScreen (shown on the next visit and stored
+        // by the next save), nor the scaling it forced on the window still open.
         waitKeyUp();
         workflow = 4;
         escape = 0;
         done = 0;
+        if (reinitScreen) {
+            cfgScreen = screenOnEntry;
+            ScalingMethod = scalingOnEntry;
+        }
         cfgScalingMethod = ScalingMethod;
         reinitScreen = 0;
         return 0;

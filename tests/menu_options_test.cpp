@@ -178,10 +178,12 @@ TEST_F(Options, PauseDoesNotActivateARow) {
 }
 
 TEST_F(Options, EscapeLeavesWithoutSavingAndDropsTheScreenChange) {
+    cfgScreen = 0;  // full screen 640 x 480, zoomed simply
+    ScalingMethod = cfgScalingMethod = 1;
     openOptionsAt(5);
-    cfgScreen = 0;
     frame(INPUT_RIGHT);  // to the boxed 320 x 240 mode: a new window is pending
     ASSERT_EQ(reinitScreen, 1);
+    ASSERT_EQ(ScalingMethod, 0);
     escape = 1;
     done = 1;
     frame(0);
@@ -189,12 +191,31 @@ TEST_F(Options, EscapeLeavesWithoutSavingAndDropsTheScreenChange) {
     EXPECT_EQ(escape, 0);
     EXPECT_EQ(done, 0);
     EXPECT_EQ(reinitScreen, 0);
-    EXPECT_EQ(cfgScalingMethod, ScalingMethod);
+    EXPECT_EQ(cfgScreen, 0) << "the dropped mode does not linger";
+    EXPECT_EQ(ScalingMethod, 1) << "nor the scaling it forced";
+    EXPECT_EQ(cfgScalingMethod, 1);
     EXPECT_FALSE(fileExists("./zeblon.cfg"));
     // The next visit starts without the pending change.
     frame(INPUT_START);
     EXPECT_EQ(workflow, -4);
     EXPECT_EQ(reinitScreen, 0);
+}
+
+TEST_F(Options, EscapeKeepsTheOtherChangesOfTheVisit) {
+    cfgScreen = 3;
+    openOptionsAt(6);
+    frame(INPUT_RIGHT);  // scaling 1 -> 2 acts at once
+    cfgIndex = 2;
+    cfgCount = 0;
+    frame(INPUT_LEFT);   // music 80 -> 75
+    escape = 1;
+    frame(0);
+    EXPECT_EQ(workflow, 4);
+    EXPECT_EQ(ScalingMethod, 2);
+    EXPECT_EQ(cfgScalingMethod, 2);
+    EXPECT_EQ(cfgScreen, 3);
+    EXPECT_EQ(_mus_volume_100_, 75);
+    EXPECT_FALSE(fileExists("./zeblon.cfg"));
 }
 
 TEST_F(Options, ApplyReopensTheWindowInTheChosenMode) {
