@@ -8,6 +8,7 @@
 #include <string>
 
 #include "i18n.h"
+#include "sound.h"
 #include "imgkit.h"
 
 namespace {
@@ -249,6 +250,8 @@ TEST(ShippedPictures, FontsDrawEveryCharacterOfTheTexts) {
     std::string chars = "ZEBLON V1.10 0123456789 ........ -";   // version line, numbers, name entry
     for (int k = 0; k < kLanguages * kTextsPerLanguage; k++)
         if (translation[k]) chars += translation[k];
+    for (int m = 0; m < 10; m++)                                // the options page's music titles
+        if (getMusicTitle(m)) chars += getMusicTitle(m);
     for (const char *name : {"font", "fontbig"}) {
         SDL_Surface *s = loadBmp(buildDir() + "/gfx/" + name + ".bmp");
         ASSERT_NE(s, nullptr);
