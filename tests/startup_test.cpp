@@ -365,19 +365,36 @@ TEST_F(Program, JingleEndIsAnsweredFromTheDemo)
     EXPECT_EQ(last, 409);
 }
 
-TEST_F(Program, TestModeStartsAtTheCredits)
+TEST_F(Program, TestModeStartsAtTheCreditsWhichEndOnAnyPress)
 {
     linkData();
-    writeText("t.demo", "zeblon-demo 1\n20 keydown 4 97\n21 keyup 4 97\n40 end\n");
-    Outcome r = run("-t -timedemo t.demo -trace trace.txt");
-    ASSERT_EQ(r.status, 0) << r.output;
-    std::string header;
-    std::vector<TraceLine> trace = readTrace("trace.txt", &header);
-    ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace[0].screen, "opensource");
-    int first, last;
-    screenSpan(trace, "opensource", &first, &last);
-    EXPECT_EQ(last, 19);
+    struct Case {
+        const char *event;
+        int lastTick;  // last credits frame: 19 when the event at tick 20 ends the screen
+    } cases[] = {
+        {"keydown 4 97", 19},       // any key
+        {"keydown 41 27", 19},      // Escape too
+        {"joybutton down 0", 19},   // any pad button, button 0 included
+        {"mousedown 1 300 200", 19},
+        {"keyup 4 97", 39},         // releases, sticks, hats and F12 are no press
+        {"joybutton up 3", 39},
+        {"joyaxis 0 32000", 39},
+        {"joyhat 1", 39},
+        {"keydown 69 0", 39},
+        {"quit", 39},
+    };
+    for (const Case &c : cases) {
+        writeText("t.demo", std::string("zeblon-demo 1\n20 ") + c.event + "\n40 end\n");
+        Outcome r = run("-t -timedemo t.demo -trace trace.txt");
+        ASSERT_EQ(r.status, 0) << c.event << "\n" << r.output;
+        std::string header;
+        std::vector<TraceLine> trace = readTrace("trace.txt", &header);
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace[0].screen, "opensource") << c.event;
+        int first, last;
+        screenSpan(trace, "opensource", &first, &last);
+        EXPECT_EQ(last, c.lastTick) << c.event;
+    }
 }
 
 TEST_F(Program, ReRecordedDemoReplaysIdentically)
