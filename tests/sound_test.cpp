@@ -458,6 +458,14 @@ TEST_F(Player, StopMusicWithNoneReturnsAndNothingPlays)
 
 // ---- with the mixer's device -------------------------------------------------------------------
 
+// Tests start in the build folder; each one may move into a scratch folder of its own.
+std::string startFolder()
+{
+    char cwd[4096];
+    return getcwd(cwd, sizeof cwd) ? cwd : ".";
+}
+const std::string kStartFolder = startFolder();
+
 std::string envOr(const char *name, const char *fallback)
 {
     const char *v = getenv(name);
@@ -467,9 +475,7 @@ std::string envOr(const char *name, const char *fallback)
 // A fresh working folder: ./data points at the built archives.
 std::string enterScratchFolder()
 {
-    char cwd[4096];
-    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    std::string build = envOr("ZEBLON_BUILD_DIR", cwd); // tests run in the build folder
+    std::string build = envOr("ZEBLON_BUILD_DIR", kStartFolder.c_str());
     char tmpl[] = "/tmp/zeblon-sound-XXXXXX";
     const char *dir = mkdtemp(tmpl);
     EXPECT_NE(dir, nullptr);
