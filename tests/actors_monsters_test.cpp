@@ -266,6 +266,18 @@ TEST_F(MonsterMoves, FallingSpeedsUpEveryThreeFramesAndLandsOnTheRow) {
     frames(60);
     EXPECT_EQ(monst[0].y, 208);
     EXPECT_EQ(monst[0].fall, 3);
+
+    // Only walkers and the boss's runners fall; the others hold their height in mid-air.
+    struct { int kind, falls; } kinds[] = {
+        {1, 1}, {2, 1}, {6, 1}, {10, 1}, {3, 0}, {5, 0}, {7, 0}, {11, 0},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        killMonsters();
+        startMonster(160, 96, k.kind);
+        frames(30);
+        EXPECT_EQ(monst[0].y > 96, k.falls == 1);
+    }
 }
 
 TEST_F(MonsterMoves, FastWalkerStridesOverAOneTileHoleWhereAWalkerFalls) {
