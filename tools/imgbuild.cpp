@@ -18,6 +18,8 @@
 //                                  must divide the width, so the picture tiles without a seam
 //   dither KEY1 KEY2 Y0 Y1         ordered blend from KEY1 at row Y0 to KEY2 at row Y1
 //   speckle KEY OVER SEED PERMILLE X Y W H     scatter KEY over pixels of colour OVER
+//   checker KEY1 KEY2 SIZE X Y W H  squares of SIZE pixels, KEY1 where the square at the
+//                                  rectangle's corner is
 //   grid S X Y                     inline pixel art scaled S times, rows up to "end";
 //                                  '.' leaves the picture as it is
 //   stamp FILE CELL X Y [S] [mirror] [smooth]  one cell of a cell source, enlarged S times
@@ -240,6 +242,15 @@ bool command(Builder &b, const std::vector<std::string> &lines, size_t &n, const
         for (int y = v[3]; y < v[3] + v[5]; y++)
             for (int x = v[2]; x < v[2] + v[4]; x++)
                 if (img.get(x, y) == over && (int)(hash3(x % img.w, y, v[0]) % 1000) < v[1]) img.set(x, y, k);
+        return true;
+    }
+    if (c == "checker") {
+        int k1 = w.size() > 1 ? key(b, w[1], file, ln) : -1;
+        int k2 = w.size() > 2 ? key(b, w[2], file, ln) : -1;
+        if (k1 < 0 || k2 < 0 || !ints(b, w, 3, 5, v, file, ln)) return false;
+        if (v[0] < 1) { fail(b.f, file, ln, "checker squares need a size of at least 1"); return false; }
+        for (int y = 0; y < v[4]; y++)
+            for (int x = 0; x < v[3]; x++) img.set(v[1] + x, v[2] + y, ((x / v[0] + y / v[0]) & 1) ? k2 : k1);
         return true;
     }
     if (c == "grid") {
