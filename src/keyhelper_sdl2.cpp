@@ -335,14 +335,11 @@ int demoPlayOpen(const char *path, int timed)
             continue;
         if (strncmp(p, "seed", 4) == 0 && (p[4] == ' ' || p[4] == '\t')) {
             const char *q = p + 4;
-            int seed = 0;
-            long long wide = 0;
             char *end;
             while (*q == ' ' || *q == '\t')
                 q++;
             errno = 0;
-            wide = strtoll(q, &end, 10);
-            (void)seed;
+            long long wide = strtoll(q, &end, 10);
             if (demoHasSeed || demoLength > 0 || end == q || errno != 0 || wide < 0 ||
                 wide > 4294967295LL || !atLineEnd(end)) {
                 snprintf(demoProblem, sizeof demoProblem,
