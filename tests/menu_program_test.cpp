@@ -42,7 +42,7 @@ static const char *kEscape = "41 27";
 // a start and a letter key first.
 static const int kTitleTick = 300;
 
-class Program : public TempDirTest {
+class WholeGame : public TempDirTest {
 protected:
     std::ostringstream demo;
     int t = kTitleTick;
@@ -98,6 +98,7 @@ protected:
         }
         return r;
     }
+    void optionsRun(const char *program);
     static bool exitedCleanly(const GameRun &r) { return WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0; }
 };
 
@@ -115,7 +116,7 @@ static std::string show(const std::vector<int> &v) {
     return s;
 }
 
-TEST_F(Program, TitleNavigationAndTheHiscoreTable) {
+TEST_F(WholeGame, TitleNavigationAndTheHiscoreTable) {
     press(kStart);   // PRESS START -> NEW GAME (no save yet)
     press(kDown);    // CONTINUE
     press(kDown);    // HISCORES
@@ -135,8 +136,8 @@ TEST_F(Program, TitleNavigationAndTheHiscoreTable) {
     EXPECT_FALSE(fileExists("zeblon.cfg")) << "nothing changed, nothing written";
 }
 
-TEST_F(Program, OptionsAreSavedOnlyThroughTheLastRow) {
-    for (const char *program : {"zeblon", "zeblon-fixed"}) {
+void WholeGame::optionsRun(const char *program) {
+    {
         for (int viaEscape : {0, 1}) {
             SCOPED_TRACE(std::string(program) + (viaEscape ? " escape" : " back"));
             remove("zeblon.cfg");
@@ -169,7 +170,10 @@ TEST_F(Program, OptionsAreSavedOnlyThroughTheLastRow) {
     }
 }
 
-TEST_F(Program, KeysRebindAndTheNewStartKeyWorks) {
+TEST_F(WholeGame, OptionsAreSavedOnlyThroughTheLastRow) { optionsRun("zeblon"); }
+TEST_F(WholeGame, OptionsAreSavedOnlyThroughTheLastRowInTheFixedBuild) { optionsRun("zeblon-fixed"); }
+
+TEST_F(WholeGame, KeysRebindAndTheNewStartKeyWorks) {
     press(kStart);
     press(kDown); press(kDown); press(kDown);
     press(kStart);                 // options, row 0
@@ -193,7 +197,7 @@ TEST_F(Program, KeysRebindAndTheNewStartKeyWorks) {
     EXPECT_LT(r.value(r.frames.size() - 1, "tick"), t) << "EXIT through the new keys";
 }
 
-TEST_F(Program, ContinueStartsTheLevelAfterTheSave) {
+TEST_F(WholeGame, ContinueStartsTheLevelAfterTheSave) {
     // Level 2 completed, under the mask 0x1234.
     writeFile("savegame.dat", {0x12, 0x02 ^ 0x34, 0x34, 0x02 ^ 0x12});
     press(kStart);  // lands on CONTINUE
@@ -204,7 +208,7 @@ TEST_F(Program, ContinueStartsTheLevelAfterTheSave) {
     EXPECT_EQ(r.last("level"), 3);
 }
 
-TEST_F(Program, NewGameShowsTheStoryPagesThenLevelOne) {
+TEST_F(WholeGame, NewGameShowsTheStoryPagesThenLevelOne) {
     press(kStart);
     press(kStart, 20);   // NEW GAME
     press(kStart, 20);   // first story page
@@ -215,7 +219,7 @@ TEST_F(Program, NewGameShowsTheStoryPagesThenLevelOne) {
     EXPECT_EQ(r.last("score"), 0);
 }
 
-TEST_F(Program, EscapeOnTheStoryPagesReturnsToTheTitle) {
+TEST_F(WholeGame, EscapeOnTheStoryPagesReturnsToTheTitle) {
     press(kStart);
     press(kStart, 20);
     press(kEscape, 20);
@@ -224,7 +228,7 @@ TEST_F(Program, EscapeOnTheStoryPagesReturnsToTheTitle) {
     EXPECT_EQ(r.last("workflow"), 0);
 }
 
-TEST_F(Program, CheatOnTheTitleGivesSixLives) {
+TEST_F(WholeGame, CheatOnTheTitleGivesSixLives) {
     press(kStart);
     // Sequence 1: up, up, down, up, down, down; the cursor goes 5, 4, 5, 4, 5, 1.
     press(kUp); press(kUp); press(kDown); press(kUp); press(kDown); press(kDown);
