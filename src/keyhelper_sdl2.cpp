@@ -182,9 +182,10 @@ void demoSetSeed(unsigned seed)
 
 int demoSeed(unsigned *seed)
 {
-    if (!demoIsPlaying || !demoHasSeed)
+    if (!demoIsPlaying)
         return 0;
-    *seed = demoSeedValue;
+    // A demo written without a seed line still replays the same way every time.
+    *seed = demoHasSeed ? demoSeedValue : 0;
     return 1;
 }
 

@@ -88,7 +88,7 @@ extern const char *runningScreen;  // name of the running screen, written to the
 int demoRecordOpen(const char *path);      // -record: write every event read to path
 int demoPlayOpen(const char *path, int timed); // -playdemo (timed 0) / -timedemo (timed 1)
 int traceOpen(const char *path);           // -trace: one line per presented frame
-int demoSeed(unsigned *seed);              // 1 and *seed when a played demo fixes the seed
+int demoSeed(unsigned *seed);              // 1 and *seed while a demo is played (0 without a seed line)
 void demoSetSeed(unsigned seed);           // the seed in use, written to a recorded demo
 int demoPlaying();                         // 1 while a demo is replayed
 int demoTimed();                           // 1 while a demo is replayed without frame limit
