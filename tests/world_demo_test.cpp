@@ -1,0 +1,304 @@
+// world_demo_test.cpp -- the game loop replayed from hand-written demos on small test maps:
+// the traces pin the jump arc, the level-start freeze, breath and drowning, lives and game over
+#include "world_fixture.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+
+// Keys as the demo records them: scancode and key code.
+static const char *kReturn = "40 13";
+static const char *kSpace = "44 32";
+static const char *kRight = "79 1073741903";
+static const char *kLeft = "80 1073741904";
+
+struct Trace {
+    std::map<std::string, int> column;
+    std::vector<std::vector<long>> rows;   // the screen name column reads as -1
+
+    long get(size_t row, const char *name) const { return rows[row][column.at(name)]; }
+    // first row at or after `from` where name == value, or -1
+    long find(const char *name, long value, size_t from = 0) const {
+        for (size_t r = from; r < rows.size(); r++)
+            if (get(r, name) == value)
+                return (long)r;
+        return -1;
+    }
+};
+
+class DemoTest : public ::testing::Test {
+protected:
+    std::string dir;
+    std::vector<std::pair<int, std::string>> events;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/zeblon-demo-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        std::string data = buildDir();
+        if (data[0] != '/') {
+            char here[4096];
+            ASSERT_NE(getcwd(here, sizeof here), nullptr);
+            data = std::string(here) + "/" + data;
+        }
+        ASSERT_EQ(symlink((data + "/data").c_str(), (dir + "/data").c_str()), 0);
+        ASSERT_EQ(mkdir((dir + "/maps").c_str(), 0755), 0);
+        // the intro screen waits for a key
+        key(5, kReturn);
+    }
+
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (system(cmd.c_str()) != 0)
+            ADD_FAILURE() << "cannot remove " << dir;
+    }
+
+    void testMap(const std::vector<std::string> &rows) {
+        std::vector<unsigned char> bin = levelBytes(rows);
+        ASSERT_EQ(levelmap::writeFile((dir + "/maps/test.bin").c_str(), bin.data(), bin.size()), 0);
+    }
+
+    void at(int tick, const std::string &event) { events.push_back({tick, event}); }
+    void down(int tick, const char *k) { at(tick, std::string("keydown ") + k); }
+    void up(int tick, const char *k) { at(tick, std::string("keyup ") + k); }
+    void key(int tick, const char *k) {
+        down(tick, k);
+        up(tick + 2, k);
+    }
+
+    // Runs the game in test mode on maps/test.bin until the demo's end at `endTick`.
+    Trace play(int endTick) {
+        std::ofstream demo(dir + "/demo.txt");
+        demo << "zeblon-demo 1\nseed 12345\n";
+        std::vector<std::pair<int, std::string>> sorted = events;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (auto &e : sorted)
+            demo << e.first << " " << e.second << "\n";
+        demo << endTick << " end\n";
+        demo.close();
+        std::string bin = buildDir() + "/zeblon";
+        if (bin[0] != '/') {
+            char here[4096];
+            if (getcwd(here, sizeof here))
+                bin = std::string(here) + "/" + bin;
+        }
+        std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + bin +
+                          "' -timedemo demo.txt -trace trace.txt -t > out.txt 2>&1";
+        EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+        return readTrace();
+    }
+
+    Trace readTrace() {
+        Trace t;
+        std::ifstream in(dir + "/trace.txt");
+        std::string line;
+        if (!std::getline(in, line)) {
+            ADD_FAILURE() << "no trace";
+            return t;
+        }
+        std::istringstream head(line);
+        std::string name;
+        int n = 0;
+        while (head >> name)
+            t.column[name] = n++;
+        while (std::getline(in, line)) {
+            std::istringstream cells(line);
+            std::vector<long> row;
+            std::string cell;
+            while (cells >> cell) {
+                char *end = nullptr;
+                long v = strtol(cell.c_str(), &end, 10);
+                row.push_back(*end ? -1 : v);
+            }
+            if ((int)row.size() == n)
+                t.rows.push_back(row);
+        }
+        return t;
+    }
+
+    // Row of frame i of the first attempt on the test map, or -1.
+    static long frameRow(const Trace &t, int i) {
+        for (size_t k = 0; k < t.rows.size(); k++)
+            if (t.get(k, "level") == -1 && t.get(k, "active") == 1 && t.get(k, "i") == i)
+                return (long)k;
+        return -1;
+    }
+
+    // Tick of frame i of the first attempt: an input event at that tick is read by that frame.
+    static int frameTick(const Trace &t, int i) {
+        long r = frameRow(t, 0);
+        return r < 0 ? -1 : (int)t.get(r, "tick") + i;
+    }
+};
+
+static const std::vector<std::string> kFlat = {
+    "....................................",
+    "..S.................................",
+    "####################################",
+    "####################################",
+};
+
+TEST_F(DemoTest, JumpArcThroughTheGameLoop) {
+    testMap(kFlat);
+    Trace first = play(120);
+    int t0 = frameTick(first, 0);
+    ASSERT_GT(t0, 0);
+    events.clear();
+    key(5, kReturn);
+    down(t0 + 100, kSpace);
+    up(t0 + 170, kSpace);
+    Trace t = play(t0 + 200);
+    long r = frameRow(t, 100);
+    ASSERT_GE(r, 1);
+    const int arc[] = {-5, -5, -4, -4, -4, -4, -3, -3, -3, -3, -2, -2, -2, -2, -1, -1, -1, -1, 0, 0, 0, 0};
+    for (int k = 0; k < 22; k++)
+        EXPECT_EQ(t.get(r + k, "y") - t.get(r + k - 1, "y"), arc[k]) << "frame " << 100 + k;
+    EXPECT_EQ(t.get(r + 17, "y"), 192 - 50);
+    EXPECT_EQ(t.get(r - 1, "y"), 192);
+    long back = frameRow(t, 160);
+    EXPECT_EQ(t.get(back, "y"), 192);
+    EXPECT_EQ(t.get(back, "vy"), 8);
+}
+
+TEST_F(DemoTest, TheFirstEightyOneFramesIgnoreInputEvenAKeyStillHeldAfterThem) {
+    testMap(kFlat);
+    Trace first = play(120);
+    int t0 = frameTick(first, 0);
+    events.clear();
+    key(5, kReturn);
+    down(t0 + 40, kRight);           // pressed during the freeze and held: forgotten
+    up(t0 + 100, kRight);
+    down(t0 + 105, kRight);          // a fresh press after it moves the hero
+    Trace t = play(t0 + 120);
+    long r0 = frameRow(t, 0);
+    long r105 = frameRow(t, 105);
+    ASSERT_GE(r0, 0);
+    ASSERT_GE(r105, 0);
+    for (long r = r0; r < r105; r++)
+        ASSERT_EQ(t.get(r, "x"), 32) << "frame " << t.get(r, "i");
+    EXPECT_EQ(t.get(r105, "x"), 33);            // 3 half pixels in the first frame of walking
+    EXPECT_EQ(t.get(r105, "xHalf"), 67);
+}
+
+TEST_F(DemoTest, ReleasingRightAtThirtySevenGlidesToFortyEight) {
+    testMap(kFlat);
+    Trace first = play(120);
+    int t0 = frameTick(first, 0);
+    events.clear();
+    key(5, kReturn);
+    // from x 32 the hero passes 37 in its fourth frame of walking (33, 35, 36, 38...): release
+    // as it stands on 37 or just past it, and it glides to the cell boundary
+    down(t0 + 81, kRight);
+    up(t0 + 84, kRight);
+    Trace t = play(t0 + 130);
+    long r = frameRow(t, 110);
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(t.get(r, "x"), 48);
+    EXPECT_EQ(t.get(r, "xHalf"), 96);
+}
+
+// Water at the hero's feet row (a puddle on the floor), dry floor to the right.
+static const std::vector<std::string> kPuddle = {
+    "........................",
+    "...S....................",
+    ".~~~~~..................",
+    "########################",
+    "########################",
+};
+
+TEST_F(DemoTest, BreathRunsOutExactlyFifteenHundredFramesAfterTheDive) {
+    testMap(kPuddle);
+    Trace t = play(1700);
+    long start = frameRow(t, 81);
+    ASSERT_GE(start, 1);
+    EXPECT_EQ(t.get(start - 1, "airLeft"), 1500);
+    EXPECT_EQ(t.get(start, "airLeft"), 1499);
+    long died = t.find("dying", 4);
+    ASSERT_GE(died, 0);
+    EXPECT_EQ(t.get(died, "i") - t.get(start, "i"), 1499);   // 1500 wet frames in all
+    EXPECT_EQ(t.get(died, "airLeft"), 0);
+    EXPECT_EQ(t.get(died - 1, "airLeft"), 1);
+    EXPECT_EQ(t.get(died - 1, "dying"), 0);
+    for (size_t r = died; r < t.rows.size() && t.get(r, "active"); r++)
+        EXPECT_EQ(t.get(r, "airLeft"), 0);
+}
+
+TEST_F(DemoTest, BreathRefillsByTwoUpToFourteenNinetyNine) {
+    testMap(kPuddle);
+    Trace first = play(120);
+    int t0 = frameTick(first, 0);
+    events.clear();
+    key(5, kReturn);
+    down(t0 + 81, kRight);
+    up(t0 + 120, kRight);
+    Trace t = play(t0 + 200);
+    long r = frameRow(t, 81);
+    // the lowest breath, then +2 per frame, never above 1499
+    long low = r;
+    for (long k = r; k < (long)t.rows.size(); k++)
+        if (t.get(k, "airLeft") < t.get(low, "airLeft"))
+            low = k;
+    ASSERT_LT(t.get(low, "airLeft"), 1499);
+    long last = t.get(low, "airLeft");
+    for (long k = low + 1; k < (long)t.rows.size(); k++) {
+        long a = t.get(k, "airLeft");
+        EXPECT_TRUE(a == last + 2 || (a == last && last >= 1498)) << "frame " << t.get(k, "i");
+        EXPECT_LE(a, 1499);
+        last = a;
+    }
+    EXPECT_EQ(last, (t.get(low, "airLeft") & 1) ? 1499 : 1498);
+}
+
+// The start marker over a spike trap: the hero is placed in it and dies at the first frame
+// of play, every attempt.
+static const std::vector<std::string> kSpikes = {
+    "..S.................................",
+    "..^.................................",
+    "####################################",
+    "####################################",
+};
+
+class GameOverTest : public DemoTest {
+protected:
+    int tOver = -1;
+
+    void SetUp() override {
+        DemoTest::SetUp();
+        testMap(kSpikes);
+        Trace first = play(700);
+        long over = first.find("lives", 0);
+        ASSERT_GE(over, 0) << "three deaths on the spikes end the game";
+        // each attempt: the spike death, its wait, one life less, the level again
+        long second = first.find("lives", 2);
+        long third = first.find("lives", 1);
+        ASSERT_GE(second, 0);
+        ASSERT_GE(third, 0);
+        EXPECT_EQ(first.get(second, "i"), 0);
+        EXPECT_EQ(first.get(third, "i"), 0);
+        tOver = (int)first.get(over, "tick");
+        events.clear();
+        key(5, kReturn);
+        key(tOver + 30, kReturn);     // leaves the game-over picture
+    }
+};
+
+TEST_F(GameOverTest, ContinueYesKeepsTheLevelWithAFreshScoreAndLives) {
+    key(tOver + 60, kLeft);
+    Trace yes = play(tOver + 200);
+    long back = yes.find("lives", 3, yes.find("lives", 0));
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(yes.get(back, "level"), -1);
+    EXPECT_EQ(yes.get(back, "score"), 0);
+    EXPECT_EQ(yes.get(back, "i"), 0);
+}
+
+TEST_F(GameOverTest, ContinueNoReturnsToTheTitle) {
+    key(tOver + 60, kRight);
+    Trace no = play(tOver + 200);
+    long title = no.find("level", 0, no.find("lives", 0));
+    ASSERT_GE(title, 0);
+    EXPECT_EQ(no.get(title, "lives"), 3);
+    EXPECT_EQ(no.get(title, "active"), 0);
+}
