@@ -106,6 +106,9 @@ struct Render {
     double quietestSecond; // RMS of the quietest whole second of the first pass, full scale 1
     double quietestAtRepeat; // RMS of the quietest 50 ms within 0.5 s of the repeat
     double tailPeak;      // peak of the last 50 ms before the end, full scale 1
+    int seamStep;         // largest sample-to-sample step near the repeat (the buffer that
+                          // crossed it, and 10 ms on either side)
+    int songStep;         // largest sample-to-sample step anywhere else
     double cpuShare;      // CPU time / audio time while rendering the first pass
 };
 
@@ -116,7 +119,7 @@ Render renderModule(const std::vector<unsigned char> &mod, bool loops, double li
     mpFrequency = kRate;
     ModPlugFile *m = MP_LoadMusic(mod.data(), (int)mod.size(), -1);
     EXPECT_NE(m, nullptr);
-    Render r = {0, 0, false, 0, 1e9, 1e9, 0, 0};
+    Render r = {0, 0, false, 0, 1e9, 1e9, 0, 0, 0, 0};
     if (!m)
         return r;
     ModPlug_SetMasterVolume(m, kLoudestVolume);
@@ -162,6 +165,14 @@ Render renderModule(const std::vector<unsigned char> &mod, bool loops, double li
     for (long s = passFrames - kRate / 2; s + window <= passFrames + kRate / 2 && s + window <= frames; s += window / 2)
         if (s >= 0)
             r.quietestAtRepeat = std::min(r.quietestAtRepeat, rms(s, window));
+    for (long i = 2; i < frames * 2; i++) { // left and right alike
+        int step = std::abs(all[i] - all[i - 2]);
+        long at = i / 2;
+        if (at >= passFrames - kBufferBytes / 4 - kRate / 100 && at <= passFrames + kRate / 100)
+            r.seamStep = std::max(r.seamStep, step);
+        else
+            r.songStep = std::max(r.songStep, step);
+    }
     for (long i = std::max(0L, frames - window) * 2; i < frames * 2; i++)
         r.tailPeak = std::max(r.tailPeak, std::abs((int)all[i]) / 32768.0);
     if (wavPath) {
@@ -211,6 +222,7 @@ TEST_P(BuiltModule, PlaysForItsLengthWithoutClippingOrGaps)
         // Every second of the tune and the seam where it starts over carry sound.
         EXPECT_GT(r.quietestSecond, 0.01) << name;
         EXPECT_GT(r.quietestAtRepeat, 0.005) << name << ": a gap where the tune starts over";
+        EXPECT_LE(r.seamStep, r.songStep) << name << ": a click where the tune starts over";
     } else {
         EXPECT_TRUE(r.ended) << name << " must end so its screen can go on";
         EXPECT_NEAR(r.endSeconds, r.passSeconds, 0.1) << name;
