@@ -154,6 +154,11 @@ int main(int argc, char **argv)
     // for the retrace SDL simulates where the renderer has none).
     if (options.playFile && options.timed)
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // Interrupt and terminate signals keep their usual meaning and end the process at once.
+    // SDL would turn them into a window-close request, which the intro screens ignore and
+    // which opens the pause menu in a level, so a shutdown or a Ctrl-C could not stop the
+    // game. Our files survive an abrupt end: each is replaced whole (see hiscores.cpp).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         error("Unable to init SDL", SDL_GetError());
     screen = gfxSetVideoMode();
