@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "sound.h"
+#include "winqva.h"
 
 namespace {
 
@@ -294,6 +295,23 @@ TEST(MusicArchive, HoldsEveryModuleOfTheCatalogue)
         for (const char *p = musix_titles[i]; *p; p++)
             EXPECT_TRUE(*p >= 'a' && *p <= 'z') << musix_titles[i];
     }
+}
+
+// The game's own loader finds every module in ./data/music.qva, and each is the song it is
+// named after (the song's title is its name without the index digit).
+TEST(MusicArchive, GameLoaderFindsEachModuleByItsName)
+{
+    ASSERT_EQ(chdir(buildDir().c_str()), 0);
+    openArchives();
+    mpChannels = 2;
+    mpFrequency = kRate;
+    for (int i = 0; i < MUSIC_COUNT; i++) {
+        ModPlugFile *m = loadMusic(i);
+        ASSERT_NE(m, nullptr) << musix[i];
+        EXPECT_STREQ(ModPlug_GetName(m), musix[i] + 2);
+        ModPlug_Unload(m); // never hooked: the device is not open here
+    }
+    closeArchives();
 }
 
 // ---- the song compiler --------------------------------------------------------------------
