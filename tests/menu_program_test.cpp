@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hiscores.h"
 #include "menu_testkit.h"
 
 using namespace menukit;
@@ -238,4 +239,66 @@ TEST_F(WholeGame, CheatOnTheTitleGivesSixLives) {
     GameRun r = play("zeblon", t + 100);
     EXPECT_EQ(r.last("level"), 1);
     EXPECT_EQ(r.last("lives"), 6);
+}
+
+// A loose level01 of our own: start, a drink (10 points), then spikes. Walking right after
+// every level-start freeze loses the three lives quickly.
+static const char *kShortCourse =
+    "; a short course: a drink, then spikes\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "..So^...............................|..=\n"
+    "#######################################=\n"
+    "#######################################=\n"
+    "#######################################=\n";
+
+TEST_F(WholeGame, GameOverAsksForANameThatEntersTheTableAndBlinks) {
+    const char *src = getenv("ZEBLON_SOURCE_DIR");
+    std::string legend = (src ? std::string(src) : buildDir + "/..") + "/assets/maps/legend.txt";
+    writeText("course.txt", kShortCourse);
+    std::string compile = buildDir + "/tools/levelc compile '" + legend + "' course.txt level01.bin";
+    ASSERT_EQ(system(compile.c_str()), 0) << compile;
+    // Player rows 60, 55, ..., 15: the 30 points of the run tie with place 6.
+    for (int p = 0; p < kHiscoreCount; p++) {
+        memset(hiscores[p].name, 0, 9);
+        snprintf(hiscores[p].name, 9, "P%d", p);
+        hiscores[p].kind = 0;
+        hiscores[p].score = 60 - 5 * p;
+    }
+    saveBuffer();
+
+    press(kStart);
+    press(kStart);   // NEW GAME
+    press(kStart);   // story pages
+    press(kStart);
+    for (t = 440; t < 870; t += 30) {
+        demo << t << " keydown " << kRight << "\n" << t + 25 << " keyup " << kRight << "\n";
+    }
+    t = 950;
+    press(kStart, 20);             // leaves the game-over picture
+    press("29 122", 5);            // Z
+    press("8 101", 5);             // E
+    press("7 100", 10);            // D
+    press(kStart, 20);             // the name is complete
+    press(kRight, 40);             // no continue: back to the title
+    GameRun r = play("zeblon", t);
+    std::vector<int> lives = r.changes("lives");
+    EXPECT_TRUE(inOrder(lives, {3, 2, 1, 0, 3})) << show(lives);
+    EXPECT_EQ(r.last("level"), 0);
+    EXPECT_EQ(r.last("workflow"), -3) << "the title opens on the hiscore table";
+    loadHiscores();
+    EXPECT_STREQ(hiscores[7].name, "ZED");
+    EXPECT_EQ(hiscores[7].score, 30);
+    EXPECT_EQ(hiscores[7].kind, 0);
+    EXPECT_STREQ(hiscores[6].name, "P6") << "the older equal score stays above";
+    EXPECT_STREQ(hiscores[9].name, "P8");
 }
