@@ -8,7 +8,7 @@ set(ZEBLON_GFX_SRC ${CMAKE_SOURCE_DIR}/assets/gfx)
 set(ZEBLON_GFX_OUT ${CMAKE_BINARY_DIR}/gfx)
 file(MAKE_DIRECTORY ${ZEBLON_GFX_OUT})
 # A picture may use any cell, glyph or sprite source, so each one depends on all of them.
-file(GLOB_RECURSE ZEBLON_GFX_SOURCES CONFIGURE_DEPENDS ${ZEBLON_GFX_SRC}/*.txt)
+file(GLOB_RECURSE ZEBLON_GFX_SOURCES CONFIGURE_DEPENDS ${ZEBLON_GFX_SRC}/*.txt ${ZEBLON_GFX_SRC}/*.pic)
 
 set(ZEBLON_GFX_BMPS)
 foreach(name ${ZEBLON_GFX_NAMES})

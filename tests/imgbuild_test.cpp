@@ -166,6 +166,7 @@ TEST(ImgBuild, SourceErrorsNameFileAndLine) {
         {"", "size 30 4\nhills k 2 1 7\n", "p.pic:2: period 7 does not divide the width 30"},
         {"", "size 3 3\n\nblur 2\n", "p.pic:3: unknown command \"blur\""},
         {"", "fill k\n", "p.pic:1: \"size W H\" must come first"},
+        {"", "size 2 2\npicture p.pic 0 0\n", "p.pic:2: pictures nested too deep"},
     };
     for (const BadSource &c : cases) {
         std::string dir = tempDir();

@@ -27,6 +27,8 @@
 //   glyphs FILE                    the letter shapes used by text and font
 //   text X Y S INK OUTLINE LOW STRING...   INK letters, OUTLINE and LOW keys or '-'
 //   textc Y S INK OUTLINE LOW STRING...    the same, centred on the picture's width
+//   picture FILE X Y [mirror]      another picture, built from its own source, drawn over
+//                                  this one (its transparent pixels skipped)
 //   outline KEY                    one-pixel outline around everything opaque
 //   cells S FILE...                a sheet of S x S cells, cell N at column N mod (W / S)
 //   require N[-M]...               fail unless these cells were placed
@@ -47,8 +49,11 @@ struct Builder {
     std::map<std::string, CellSet> sources;
     CellSet sheet;                        // the cells of a sheet, from all its files
     std::string dir;
+    int depth = 0;                        // pictures inside pictures, to stop a loop
     Failure f;
 };
+
+bool buildPicture(Builder &b, const std::string &path);
 
 int key(Builder &b, const std::string &s, const std::string &file, int ln) {
     if (s.size() != 1 || b.pal.index(s[0]) < 0) { fail(b.f, file, ln, "\"%s\" is not a palette key", s.c_str()); return -1; }
@@ -307,6 +312,21 @@ bool command(Builder &b, const std::vector<std::string> &lines, size_t &n, const
         drawText(img, b.glyphs, str, x, y, s, ink, ol, low);
         return true;
     }
+    if (c == "picture") {
+        if (w.size() < 4 || w.size() > 5 || !ints(b, w, 2, 2, v, file, ln) || (w.size() == 5 && w[4] != "mirror")) {
+            if (b.f.text.empty()) fail(b.f, file, ln, "expected \"picture FILE X Y [mirror]\"");
+            return false;
+        }
+        if (b.depth >= 8) { fail(b.f, file, ln, "pictures nested too deep (a picture that draws itself?)"); return false; }
+        Builder inner;
+        inner.pal = b.pal;
+        inner.depth = b.depth + 1;
+        std::string path = b.dir + "/" + w[1];
+        inner.dir = dirOf(path);
+        if (!buildPicture(inner, path)) { b.f = inner.f; return false; }
+        blitOver(img, w.size() == 5 ? mirrored(inner.img) : inner.img, v[0], v[1]);
+        return true;
+    }
     if (c == "outline") {
         int k = w.size() == 2 ? key(b, w[1], file, ln) : -1;
         if (k < 0) return false;
@@ -352,6 +372,15 @@ bool command(Builder &b, const std::vector<std::string> &lines, size_t &n, const
     return false;
 }
 
+bool buildPicture(Builder &b, const std::string &path) {
+    std::vector<std::string> lines;
+    if (!readLines(path, lines)) { fail(b.f, path, 0, "cannot read"); return false; }
+    for (size_t n = 0; n < lines.size(); n++)
+        if (!command(b, lines, n, path)) return false;
+    if (!b.sized) { fail(b.f, path, 0, "draws nothing (no size)"); return false; }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -363,12 +392,8 @@ int main(int argc, char **argv) {
     std::vector<std::string> lines;
     if (!readLines(argv[1], lines)) { fprintf(stderr, "%s: cannot read\n", argv[1]); return 1; }
     if (!parsePalette(lines, argv[1], b.pal, b.f)) { fprintf(stderr, "%s\n", b.f.text.c_str()); return 1; }
-    lines.clear();
-    if (!readLines(argv[2], lines)) { fprintf(stderr, "%s: cannot read\n", argv[2]); return 1; }
     b.dir = dirOf(argv[2]);
-    for (size_t n = 0; n < lines.size(); n++)
-        if (!command(b, lines, n, argv[2])) { fprintf(stderr, "%s\n", b.f.text.c_str()); return 1; }
-    if (!b.sized) { fprintf(stderr, "%s: draws nothing (no size)\n", argv[2]); return 1; }
+    if (!buildPicture(b, argv[2])) { fprintf(stderr, "%s\n", b.f.text.c_str()); return 1; }
     if (!writeFile(argv[3], encodeBmp(b.img, b.pal, 8))) { fprintf(stderr, "%s: cannot write\n", argv[3]); return 1; }
     return 0;
 }
