@@ -359,9 +359,13 @@ static double noise()
     return (double)(g_noise >> 8) / 8388608.0 - 1.0;
 }
 
+// Every instrument's share of the 8-bit range: the music sits a few dB under the game's
+// effects (at the game's default volumes), so a jump or a hurt is never lost in a tune.
+static const double kMusicLevel = 0.8;
+
 static signed char clampSample(double v)
 {
-    int s = (int)lround(v * 127.0);
+    int s = (int)lround(v * kMusicLevel * 127.0);
     if (s > 127) s = 127;
     if (s < -127) s = -127;
     return (signed char)s;
