@@ -607,6 +607,8 @@ static void placeChannel(Song *song, Pattern *pat, int channel, char **refs, int
 {
     int phraseOf[kPatternRows], transposeOf[kPatternRows];
     int total = 0;
+    if (count > kPatternRows)
+        fail(line, "channel %d holds more phrases than a pattern has rows", channel + 1);
     for (int r = 0; r < count; r++) {
         char name[kNameChars + 8];
         snprintf(name, sizeof name, "%s", refs[r]);
@@ -627,7 +629,6 @@ static void placeChannel(Song *song, Pattern *pat, int channel, char **refs, int
         fail(line, "channel %d holds %d rows, which do not fill the %d rows of pattern \"%s\"",
              channel + 1, total, pat->rows, pat->name);
     int row = 0;
-    int current = -1; // instrument sounding on the channel, to decide when a sample number is due
     while (row < pat->rows) {
         for (int r = 0; r < count; r++) {
             const Phrase *ph = &song->phrases[phraseOf[r]];
@@ -646,11 +647,9 @@ static void placeChannel(Song *song, Pattern *pat, int channel, char **refs, int
                          ph->name, line, transposeOf[r], song->insts[inst].name);
                 o->note = index;
                 o->sample = inst + 1;
-                current = inst;
             }
         }
     }
-    (void)current;
 }
 
 // Fills a channel with an echo of an earlier one: its notes `delay` rows later at `volume`,
