@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hiscores.h"
+#include "main.h"
 #include "menu_testkit.h"
 
 using namespace menukit;
@@ -261,12 +262,17 @@ static const char *kShortCourse =
     "#######################################=\n"
     "#######################################=\n";
 
-TEST_F(WholeGame, GameOverAsksForANameThatEntersTheTableAndBlinks) {
+// Compiles a level source into the loose file the level loader takes before the archive.
+static void looseLevel(const char *name, const char *text) {
     const char *src = getenv("ZEBLON_SOURCE_DIR");
     std::string legend = (src ? std::string(src) : buildDir + "/..") + "/assets/maps/legend.txt";
-    writeText("course.txt", kShortCourse);
-    std::string compile = buildDir + "/tools/levelc compile '" + legend + "' course.txt level01.bin";
+    writeText("course.txt", text);
+    std::string compile = buildDir + "/tools/levelc compile '" + legend + "' course.txt " + name + ".bin";
     ASSERT_EQ(system(compile.c_str()), 0) << compile;
+}
+
+TEST_F(WholeGame, GameOverAsksForANameThatEntersTheTableAndBlinks) {
+    looseLevel("level01", kShortCourse);
     // Player rows 60, 55, ..., 15: the 30 points of the run tie with place 6.
     for (int p = 0; p < kHiscoreCount; p++) {
         memset(hiscores[p].name, 0, 9);
@@ -301,4 +307,53 @@ TEST_F(WholeGame, GameOverAsksForANameThatEntersTheTableAndBlinks) {
     EXPECT_EQ(hiscores[7].kind, 0);
     EXPECT_STREQ(hiscores[6].name, "P6") << "the older equal score stays above";
     EXPECT_STREQ(hiscores[9].name, "P8");
+}
+
+// A level that ends (the end marker stands in the top row) eight blocks after a drink.
+static const char *kFinishCourse =
+    "; a short course to the end of the level\n"
+    "..........|.............................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "........................................\n"
+    "..So...................................=\n"
+    "#######################################=\n"
+    "#######################################=\n"
+    "#######################################=\n";
+
+TEST_F(WholeGame, FinishedLevelShowsTheTallyAndSavesProgress) {
+    looseLevel("level01", kFinishCourse);
+    press(kStart);
+    press(kStart);   // NEW GAME
+    press(kStart);   // story pages
+    press(kStart);
+    // Walks to the end; the jump pressed during the tally is thrown away.
+    demo << "440 keydown " << kRight << "\n600 keydown 44 32\n602 keyup 44 32\n640 keyup " << kRight << "\n";
+    t = 800;
+    press(kStart, 20);                             // after the tally: any bound key
+    GameRun r = play("zeblon", t);
+    // The frame the hero made it, and the score and belly then.
+    size_t made = 0;
+    while (made < r.frames.size() && r.value(made, "madeIt") == 0) made++;
+    ASSERT_LT(made, r.frames.size()) << "the level was never finished";
+    int before = r.value(made, "score");
+    int food = r.value(made, "energyLeft") / 744;
+    EXPECT_EQ(before, 10);
+    std::vector<int> scores = r.changes("score");
+    EXPECT_TRUE(inOrder(scores, {10, 10 + food, 10 + food + 60})) << show(scores) << " food " << food;
+    // The tally runs its 200 frames whatever is pressed.
+    size_t next = made;
+    while (next < r.frames.size() && r.value(next, "level") == 1) next++;
+    ASSERT_LT(next, r.frames.size()) << "level 2 never started";
+    EXPECT_GE(next - made, 200u);
+    EXPECT_EQ(r.last("level"), 2);
+    EXPECT_EQ(r.last("score"), 10 + food + 60);
+    EXPECT_EQ(loadGame(), 1) << "progress saved on reaching level 2";
 }
