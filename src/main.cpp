@@ -658,7 +658,7 @@ static int musicTrack(int lev) {
 }
 
 // The pause menu's input for one frame; the world stays frozen.
-static void pauseMenu(Figure *fig) {
+void pauseMenu(Figure *fig) {
     int last = cheatStruct[4] ? kPauseLastLine + 1 : kPauseLastLine;
     int px = 0, py = kPauseFirstY, n = -1;
     checkMouseLine(&px, &py, 0, last * kPauseLineH, kPauseLineH, &n);

@@ -81,6 +81,7 @@ void setBackground();                        // backgrnd from level
 // ==== game loop and state [world] ====
 #include <cstdio>
 #include <libmodplug/modplug.h>
+#include "game.h"
 
 const int kLevelStartFreeze = 81;  // frames of "CATCH THE CHICKEN!" with input ignored
 const int kTestLevel = -1;         // level number while the test map is played
@@ -105,6 +106,7 @@ extern ModPlugFile *music;    // module playing in the level, or null
 
 void initVars();              // the game state of a fresh run
 void initVars0(int place);    // back to the title with hsRank = place
+void pauseMenu(Figure *hero); // one frame of the pause menu's input (paused is 1)
 int run(int testMode);        // plays levels until the player quits from the title
 void traceGameState(FILE *f, int header);    // appends the game-state columns to a trace line
 // ==== end game loop and state [world] ====

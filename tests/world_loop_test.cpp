@@ -1,0 +1,79 @@
+// world_loop_test.cpp -- the pause menu: line wrapping, the crossed-out START OVER with one
+// life, activation, the skip line of the cheat, mouse rows
+#include "world_fixture.h"
+
+#include "keyhelper_sdl2.h"
+
+struct PauseCase {
+    const char *what;
+    int lives;
+    int skipCheat;
+    int workflow;
+    int typed;          // lastKeyTyped
+    int clickY;         // -1 none
+    int jumpIsUp;
+    int expectWorkflow;
+    int expectPaused;
+    int expectEscape;
+    int expectSkip;
+    int expectDying;
+};
+
+class PauseMenuTest : public WorldTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseMenuTest, OneFrameOfThePauseMenu) {
+    const PauseCase c = GetParam();
+    map({"........", "########", "########"});
+    place(32, 192);
+    lives = c.lives;
+    cheatStruct[4] = c.skipCheat;
+    paused = 1;
+    escape = 0;
+    skipLevel = 0;
+    workflow = c.workflow;
+    lastKeyTyped = c.typed;
+    lastMouse = c.clickY >= 0;
+    lastmx = c.clickY >= 0 ? 160 : -1;
+    lastmy = c.clickY;
+    int savedJump = JUMP_KEY;
+    JUMP_KEY = c.jumpIsUp ? UP_KEY : DEFAULT_JUMP_KEY;
+    pauseMenu(&hero);
+    JUMP_KEY = savedJump;
+    EXPECT_EQ(workflow, c.expectWorkflow) << c.what;
+    EXPECT_EQ(paused, c.expectPaused) << c.what;
+    EXPECT_EQ(escape, c.expectEscape) << c.what;
+    EXPECT_EQ(skipLevel, c.expectSkip) << c.what;
+    EXPECT_EQ(hero.dying, c.expectDying) << c.what;
+    EXPECT_EQ(lastmy, -1) << c.what;          // the click is consumed
+    if (c.expectDying) {
+        EXPECT_STREQ(messageString, "START OVER");
+    }
+}
+
+const int DOWN = INPUT_DOWN, UP = INPUT_UP, LEFT = INPUT_LEFT, RIGHT = INPUT_RIGHT;
+const int START = INPUT_START, JUMP = INPUT_JUMP;
+
+INSTANTIATE_TEST_SUITE_P(Lines, PauseMenuTest, ::testing::Values(
+    //           what                                  lives skip wf  typed  click up  -> wf paused esc skip dying
+    PauseCase{"down moves to the next line",           3, 0, 2, DOWN,  -1, 0,     3, 1, 0, 0, 0},
+    PauseCase{"down from the last line wraps to 1",    3, 0, 3, DOWN,  -1, 0,     1, 1, 0, 0, 0},
+    PauseCase{"right is down",                         3, 0, 3, RIGHT, -1, 0,     1, 1, 0, 0, 0},
+    PauseCase{"up from 1 wraps to the last",           3, 0, 1, UP,    -1, 0,     3, 1, 0, 0, 0},
+    PauseCase{"left is up",                            3, 0, 2, LEFT,  -1, 0,     1, 1, 0, 0, 0},
+    PauseCase{"one life: down wraps to GO ON",         1, 0, 3, DOWN,  -1, 0,     2, 1, 0, 0, 0},
+    PauseCase{"one life: up skips START OVER",         1, 0, 2, UP,    -1, 0,     3, 1, 0, 0, 0},
+    PauseCase{"one life: down from none selects 1",    1, 0, 0, DOWN,  -1, 0,     1, 1, 0, 0, 0},
+    PauseCase{"one life: START OVER does nothing",     1, 0, 1, START, -1, 0,     0, 1, 0, 0, 0},
+    PauseCase{"START OVER costs the attempt",          3, 0, 1, START, -1, 0,     0, 0, 0, 0, 1},
+    PauseCase{"GO ON resumes",                         1, 0, 2, START, -1, 0,     0, 0, 0, 0, 0},
+    PauseCase{"EXIT leaves the level",                 1, 0, 3, START, -1, 0,     0, 0, 1, 0, 0},
+    PauseCase{"jump confirms when it is not up",       3, 0, 2, JUMP,  -1, 0,     0, 0, 0, 0, 0},
+    PauseCase{"jump is up when bound to the same key", 3, 0, 2, JUMP,  -1, 1,     1, 1, 0, 0, 0},
+    PauseCase{"the skip line follows EXIT",            3, 1, 3, DOWN,  -1, 0,     4, 1, 0, 0, 0},
+    PauseCase{"and wraps to 1",                        3, 1, 4, DOWN,  -1, 0,     1, 1, 0, 0, 0},
+    PauseCase{"up from 1 wraps to the skip line",      3, 1, 1, UP,    -1, 0,     4, 1, 0, 0, 0},
+    PauseCase{"SKIP LEVEL asks for the skip",          3, 1, 4, START, -1, 0,     0, 0, 0, 1, 0},
+    PauseCase{"a click selects its line",              3, 0, 2, 0,    165, 0,     3, 1, 0, 0, 0},
+    PauseCase{"a click on the selected line confirms", 3, 0, 2, 0,    146, 0,     0, 0, 0, 0, 0},
+    PauseCase{"one life: a click on 1 is ignored",     1, 0, 2, 0,    130, 0,     2, 1, 0, 0, 0},
+    PauseCase{"a click below the lines does nothing",  3, 0, 2, 0,    200, 0,     2, 1, 0, 0, 0}));
