@@ -60,6 +60,8 @@ struct Instrument {
     int wave;           // Wave
     int cycle;          // samples per waveform cycle (melodic): 64 puts C-1 at C2, 32 at C3, 16 at C4
     double duty;        // pulse: share of the cycle that is high
+    double pwm;         // pulse: the duty swings this far either side of `duty` (0 = fixed)
+    int sweep;          // pulse with pwm: cycles of one swing, all of them in the loop
     double pluck;       // melodic: decay part length, in cycles
     double sustain;     // melodic: loop level after the decay, 0-1 (0 = no loop: one pluck)
     double amp;         // peak amplitude, 0-1 of the 8-bit range
@@ -246,7 +248,8 @@ static void synthesise(Instrument *in);
 
 // inst NAME WAVE key=value...; waves: pulse square triangle saw sine (melodic), kick snare
 // hat tom (one-shot drums). Keys: key=<letter> cycle=16|32|64|128 duty=0.05-0.95
-// pluck=<cycles> sustain=0-1 amp=0-1 vol=0-64 note=<note> len=<ms> pitch=<Hz>.
+// pwm=0-0.45 sweep=<cycles> pluck=<cycles> sustain=0-1 amp=0-1 vol=0-64 note=<note>
+// len=<ms> pitch=<Hz>.
 static void parseInstrument(Song *song, char **words, int count, int line)
 {
     if (count < 3)
@@ -261,6 +264,8 @@ static void parseInstrument(Song *song, char **words, int count, int line)
     in->line = line;
     in->cycle = 32;
     in->duty = 0.5;
+    in->pwm = 0;
+    in->sweep = 256;
     in->pluck = 0;
     in->sustain = 1;
     in->amp = 0.9;
@@ -296,6 +301,10 @@ static void parseInstrument(Song *song, char **words, int count, int line)
                 fail(line, "cycle must be 16, 32, 64 or 128");
         } else if (!strcmp(k, "duty")) {
             in->duty = parseReal(v, line, "duty", 0.05, 0.95);
+        } else if (!strcmp(k, "pwm")) {
+            in->pwm = parseReal(v, line, "pwm", 0, 0.45);
+        } else if (!strcmp(k, "sweep")) {
+            in->sweep = parseInt(v, line, "sweep", 8, 1024);
         } else if (!strcmp(k, "pluck")) {
             in->pluck = parseReal(v, line, "pluck", 0, 2000);
         } else if (!strcmp(k, "sustain")) {
@@ -378,9 +387,11 @@ static void synthesise(Instrument *in)
     if (in->wave <= WAVE_SINE) {
         // Melodic: the pluck (amplitude falling exponentially from amp to amp * sustain over
         // `pluck` cycles), then one cycle looped at the sustain level. With sustain 0 the
-        // pluck falls to silence and there is no loop.
+        // pluck falls to silence and there is no loop. A pulse with pwm loops a whole swing
+        // of its duty (`sweep` cycles: a slow, chorus-like shimmer that repeats seamlessly).
         int cycles = (int)ceil(in->pluck);
-        int loop = in->sustain > 0 ? 1 : 0;
+        bool swings = in->wave == WAVE_PULSE && in->pwm > 0;
+        int loop = in->sustain > 0 ? (swings ? in->sweep : 1) : 0;
         if (!loop && cycles < 1)
             cycles = 1;
         in->length = (cycles + loop) * in->cycle;
@@ -397,10 +408,16 @@ static void synthesise(Instrument *in)
             if (!loop && t >= in->pluck)
                 level = 0;
             double phase = (double)(i % in->cycle) / in->cycle;
-            in->data[i] = clampSample(in->amp * level * waveAt(in->wave, phase, in->duty));
+            double duty = in->duty;
+            if (swings) {
+                int swingCycle = i / in->cycle - cycles; // 0 where the loop starts
+                duty += in->pwm * sin(2.0 * M_PI * swingCycle / in->sweep);
+                duty = duty < 0.05 ? 0.05 : duty > 0.95 ? 0.95 : duty;
+            }
+            in->data[i] = clampSample(in->amp * level * waveAt(in->wave, phase, duty));
         }
         in->loopStart = loop ? cycles * in->cycle : 0;
-        in->loopLength = loop ? in->cycle : 0;
+        in->loopLength = loop * in->cycle;
         return;
     }
     // Drums: rendered at the rate their key note plays back, so they sound as drawn.
