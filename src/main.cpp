@@ -193,7 +193,7 @@ int main(int argc, char **argv)
 
     _mus_volume_ = _mus_volume_100_ * 128 / 100;
     _sfx_volume_ = _sfx_volume_100_ * 128 / 100;
-    Mix_Volume(-1, _sfx_volume_);
+    setSFXVolume(_sfx_volume_);
     MP_VolumeMusic(_mus_volume_);
     done = 0;
 

@@ -2,7 +2,6 @@
 #include "menu.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -211,7 +210,7 @@ static void resetBindingTimer()
 static void applySfxVolume()
 {
     _sfx_volume_ = _sfx_volume_100_ * 128 / 100;
-    Mix_Volume(-1, _sfx_volume_);
+    setSFXVolume(_sfx_volume_);
 }
 
 static void activateOptionsRow()

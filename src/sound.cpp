@@ -353,6 +353,11 @@ void freeSFX(int index)
     snd_data[index] = nullptr;
 }
 
+void setSFXVolume(int volume)
+{
+    Mix_Volume(-1, volume);
+}
+
 ModPlugFile *loadMusic(int index)
 {
     if (index < 0 || index >= MUSIC_COUNT)

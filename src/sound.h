@@ -61,6 +61,7 @@ extern std::atomic<ModPlugFile *> musBuf;                  // one-shot module fr
 void loadSFX();                    // all effects, loose file first; a missing one is fatal
 int playSFX(int index);            // once, on the first free channel; the channel, or -1 when none
 void freeSFX(int index);           // frees one loaded effect
+void setSFXVolume(int volume);     // 0-128, on every effect channel
 ModPlugFile *loadMusic(int index); // loose file first, then the archive; null when missing
 void stopMusic(ModPlugFile *module); // unhooks and unloads; null does nothing
 const char *getMusicTitle(int index); // display title of module 0-9
