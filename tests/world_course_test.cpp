@@ -1,4 +1,4 @@
-// world_course_test.cpp -- the test course can be finished: a simple player (run right, jump
+// world_course_test.cpp -- the test course and the first levels can be finished: a simple player (run right, jump
 // over walls, holes, spikes and monsters, ride the lift) goes from the start to the exit
 // through the game's own update order, without drawing
 #include "world_fixture.h"
@@ -84,9 +84,11 @@ protected:
     }
 };
 
-TEST_F(CourseTest, TheTestCourseCanBeFinishedFromStartToExit) {
+class CourseMapTest : public CourseTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(CourseMapTest, CanBeFinishedFromStartToExit) {
     int size = 0;
-    std::string path = buildDir() + "/maps/test.bin";
+    std::string path = buildDir() + "/" + GetParam();
     if (path[0] != '/') {
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
@@ -148,12 +150,12 @@ TEST_F(CourseTest, TheTestCourseCanBeFinishedFromStartToExit) {
                                    << "), furthest " << maxX << ", dying " << hero.dying
                                    << ", energy " << energyLeft << ", frame " << frames;
     EXPECT_EQ(hero.dying, 0);
-    EXPECT_EQ(hero.madeIt, 1);                   // the exit door, not a shortcut
+    EXPECT_EQ(hero.madeIt, 1);                   // the exit or the end column, not a shortcut
     // With ZEBLON_COURSE_DEMO set, the run is written as a demo of the whole program in test
     // mode: the intro key, then these inputs from the first frame after the level-start freeze
     // (frame i of the level reads input tick 8 + i), then a key for the tally.
     const char *demoPath = getenv("ZEBLON_COURSE_DEMO");
-    if (demoPath) {
+    if (demoPath && std::string(GetParam()) == "maps/test.bin") {
         FILE *f = fopen(demoPath, "w");
         ASSERT_NE(f, nullptr);
         fprintf(f, "zeblon-demo 1\nseed 4711\n# the test course from start to exit\n");
@@ -174,3 +176,7 @@ TEST_F(CourseTest, TheTestCourseCanBeFinishedFromStartToExit) {
         fclose(f);
     }
 }
+
+// The test course of "-t" and the first three levels, as built.
+INSTANTIATE_TEST_SUITE_P(Maps, CourseMapTest, ::testing::Values(
+    "maps/test.bin", "maps-build/level01.bin", "maps-build/level02.bin", "maps-build/level03.bin"));
