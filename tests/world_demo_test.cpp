@@ -302,3 +302,47 @@ TEST_F(GameOverTest, ContinueNoReturnsToTheTitle) {
     EXPECT_EQ(no.get(title, "lives"), 3);
     EXPECT_EQ(no.get(title, "active"), 0);
 }
+
+TEST_F(DemoTest, ALostLifeRestartsAtTheLastCheckpoint) {
+    // checkpoint at column 6, spikes at column 10
+    testMap({"....................................",
+             "..S...k...^.........................",
+             "####################################",
+             "####################################"});
+    Trace first = play(120);
+    int t0 = frameTick(first, 0);
+    events.clear();
+    key(5, kReturn);
+    down(t0 + 81, kRight);
+    Trace t = play(t0 + 400);
+    long died = t.find("dying", 3);
+    ASSERT_GE(died, 0);
+    long again = t.find("lives", 2);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(t.get(again, "i"), 0);
+    EXPECT_EQ(t.get(again, "x"), 96);        // the checkpoint's column, not the start marker's
+    EXPECT_EQ(t.get(again, "y"), 192);
+    EXPECT_EQ(t.get(again, "energyLeft"), 148800);
+}
+
+TEST_F(DemoTest, FinishingTheTestLevelLeadsToTheTitleOnTheTestMap) {
+    testMap({"....................................",
+             "..S...X.............................",
+             "####################################",
+             "####################################"});
+    Trace first = play(120);
+    int t0 = frameTick(first, 0);
+    events.clear();
+    key(5, kReturn);
+    down(t0 + 81, kRight);
+    up(t0 + 140, kRight);
+    key(t0 + 440, kReturn);                   // the tally counts, then waits for a key
+    Trace t = play(t0 + 500);
+    long done = t.find("madeIt", 1);
+    ASSERT_GE(done, 0);
+    EXPECT_EQ(t.get(done, "level"), -1);
+    EXPECT_GE(t.get(done, "x"), 96);
+    long title = t.find("level", 0, done);
+    ASSERT_GE(title, 0) << "the title follows the test level";
+    EXPECT_EQ(t.get(title, "active"), 0);
+}

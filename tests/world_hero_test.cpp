@@ -248,8 +248,9 @@ TEST_P(HeroBumpTest, HeadBumpStartsTheBlocksEffect) {
     EXPECT_EQ(hero.y, 160);                 // pushed down to the cell boundary under the block
     EXPECT_EQ(animAt(80, 144), c.anim);
     EXPECT_EQ(score, c.points);
-    if (soundsLoaded())
+    if (soundsLoaded()) {
         EXPECT_EQ(heard(KLONK), c.anim != 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, HeroBumpTest, ::testing::Values(
@@ -294,8 +295,9 @@ TEST_P(HeroSpikeTest, SpikesKillThroughTheInnerBoxOnlyAndNotWhileBoosted) {
     EXPECT_EQ(hero.dying, c.dies ? 3 : 0);
     if (c.dies) {
         EXPECT_EQ(hero.waitTicks, 20);
-        if (soundsLoaded())
+        if (soundsLoaded()) {
             EXPECT_TRUE(heard(SPIKEDEAD));
+        }
     }
 }
 
@@ -431,17 +433,20 @@ TEST_F(HeroTest, HoleSoundOncePastTwoTwentyFourAndDeathPastTwoSixty) {
     int channel = -2;
     for (int k = 0; k < 200 && !hero.dying; k++) {
         frame(0, 0, 0, 0, 0);
-        if (hero.y <= 224)
+        if (hero.y <= 224) {
             EXPECT_EQ(hero.deathSound, -1);
+        }
         if (channel == -2 && hero.deathSound != -1)
             channel = hero.deathSound;
-        if (channel != -2)
+        if (channel != -2) {
             EXPECT_EQ(hero.deathSound, channel);
+        }
     }
     EXPECT_EQ(hero.dying, 1);
     EXPECT_GT(hero.y, 260);
-    if (soundsLoaded())
+    if (soundsLoaded()) {
         EXPECT_GE(channel, 0);
+    }
     // and floats back up
     int y = hero.y;
     frames(100, 0, 0, 0, 0, 0);
@@ -608,4 +613,22 @@ TEST_F(HeroTest, AHeroStoppedFarRightScrollsByTwoOnItsNextStep) {
     EXPECT_EQ(step, 400);
     frame(0, 1, 0, 0, 0);
     EXPECT_EQ(step, 402);
+}
+
+TEST_F(HeroTest, TheBoostKeepsTheFastSpeedUntilItRunsOut) {
+    map(kFloor40);
+    place(64, 192);
+    settle();
+    hero.boostTimer = 3;
+    frame(0, 0, 0, 0, 0);
+    EXPECT_EQ(hero.boostTimer, 2);
+    EXPECT_EQ(hero.speed, 3);                 // the landing of a standing hero resets it
+    int x = hero.x;
+    frame(0, 1, 0, 0, 0);
+    EXPECT_EQ(hero.xHalf - 2 * x, 4);         // boosted: 4 half pixels
+    frame(0, 1, 0, 0, 0);
+    EXPECT_EQ(hero.boostTimer, 0);
+    int h = hero.xHalf;
+    frame(0, 1, 0, 0, 0);
+    EXPECT_EQ(hero.xHalf - h, 3);
 }
