@@ -347,7 +347,7 @@ static int optionsKeys()
     case 6:
         if (cfgScreen == 2)
             break;
-        cfgScalingMethod = stepScaling(cfgScalingMethod, !goLeft);
+        cfgScalingMethod = stepScaling(cfgScalingMethod, goRight);  // right wins a tie
         cfgChanged = 1;
         ScalingMethod = cfgScalingMethod;  // the new filter shows from the next frame
         cfgCount = kRepeatDelay;

@@ -109,6 +109,28 @@ TEST_F(Options, ScalingRowCyclesOneToFourAndActsAtOnce) {
     }
 }
 
+// Left typed while right is held (or the reverse): each row settles the tie its own way.
+TEST_F(Options, LeftAndRightTogether) {
+    struct Case { int row; int typed; int held; int to; };
+    const Case cases[] = {
+        {2, INPUT_LEFT, INPUT_RIGHT, 85}, {3, INPUT_LEFT, INPUT_RIGHT, 85},  // right wins
+        {6, INPUT_LEFT, INPUT_RIGHT, 3},  {6, INPUT_RIGHT, INPUT_LEFT, 3},   // right wins
+        {7, INPUT_LEFT, INPUT_RIGHT, 6},                                      // right wins
+        {5, INPUT_RIGHT, INPUT_LEFT, 2},                                      // left wins: 3 back to 2
+    };
+    for (const Case &c : cases) {
+        openOptionsAt(c.row);
+        _mus_volume_100_ = _sfx_volume_100_ = 80;
+        cfgScreen = 3;
+        cfgScalingMethod = ScalingMethod = 2;
+        curMusic = 5;
+        frame(c.typed, c.held);
+        int got = c.row == 2 ? _mus_volume_100_ : c.row == 3 ? _sfx_volume_100_
+                : c.row == 5 ? cfgScreen : c.row == 6 ? cfgScalingMethod : curMusic;
+        EXPECT_EQ(got, c.to) << "row " << c.row;
+    }
+}
+
 TEST_F(Options, SoundCheckWrapsOverTheTenTitles) {
     struct Case { int from; int typed; int to; };
     const Case cases[] = {{0, INPUT_RIGHT, 1}, {9, INPUT_RIGHT, 0}, {0, INPUT_LEFT, 9}, {5, INPUT_LEFT, 4}};
