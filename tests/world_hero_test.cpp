@@ -632,3 +632,48 @@ TEST_F(HeroTest, TheBoostKeepsTheFastSpeedUntilItRunsOut) {
     frame(0, 1, 0, 0, 0);
     EXPECT_EQ(hero.xHalf - h, 3);
 }
+
+TEST_F(HeroTest, AStompHopsUnlessJumpIsPressedThenItIsAFullJump) {
+    const struct { int jump; int vyAfter; int dy; } cases[] = {
+        {0, -6, -2},        // the hop: vy -7, moved by -7 >> 2
+        {1, -17, -5},       // a fresh jump press: the full jump
+    };
+    for (auto &c : cases) {
+        map(kFloor40);
+        place(64, 160);
+        hero.vy = 9;        // falling onto a monster
+        hero.bounce = 1;
+        frame(0, 0, 0, c.jump, 0);
+        EXPECT_EQ(hero.vy, c.vyAfter) << "jump " << c.jump;
+        EXPECT_EQ(hero.y - 160, c.dy) << "jump " << c.jump;
+        EXPECT_EQ(hero.bounce, 0);
+    }
+}
+
+TEST_F(HeroTest, WalkingOffALedgeFallsTwoPixelsAFrameAtOnce) {
+    map({"#####..........", "#####..........", "###############"});
+    place(64, 176);
+    settle();
+    ASSERT_EQ(hero.y, 176);
+    frames(14, 0, 1, 0, 0, 0);      // off the ledge at column 5
+    int y = hero.y;
+    ASSERT_GT(y, 176);
+    frame(0, 1, 0, 0, 0);
+    EXPECT_EQ(hero.y - y, 2);
+}
+
+TEST_F(HeroTest, NothingIsPickedUpAboveTheScreen) {
+    // a doughnut in the top row; the hero's centre reaches it while its top is above the screen
+    std::vector<std::string> rows(15, "...............");
+    rows[0] = ".....d.........";
+    rows[14] = "###############";
+    map(rows);
+    place(80, -4);
+    walk(&hero, 0, 0, 0, 0, 0, step, nullptr, 0);
+    ASSERT_LT(hero.y, 0);
+    EXPECT_EQ(hero.starsEaten, 0);
+    EXPECT_EQ(at(5, 0), 42);
+    place(80, 0);
+    walk(&hero, 0, 0, 0, 0, 0, step, nullptr, 0);
+    EXPECT_EQ(hero.starsEaten, 1);           // inside the screen it is eaten
+}
