@@ -677,3 +677,17 @@ TEST_F(HeroTest, NothingIsPickedUpAboveTheScreen) {
     walk(&hero, 0, 0, 0, 0, 0, step, nullptr, 0);
     EXPECT_EQ(hero.starsEaten, 1);           // inside the screen it is eaten
 }
+
+TEST_F(HeroTest, ALadderEndAboveTheHeadStartsAJumpThatIsCancelledAtOnce) {
+    // the ladder's lowest cell is above the hero's right half (column 5, row 11)
+    map({".....H.........", "...............", "###############", "###############"});
+    place(72, 192);
+    settle();
+    silence();
+    int e = energyLeft;
+    frame(0, 0, 0, 1, 0);
+    EXPECT_EQ(hero.y, 192);
+    EXPECT_EQ(hero.jumpHeld, 1);
+    EXPECT_EQ(e - energyLeft, 80 + 20);
+    EXPECT_EQ(heard(JUMP), 0);
+}
