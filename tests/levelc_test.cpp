@@ -95,7 +95,9 @@ TEST(LevelCompiler, ShorterRowsArePaddedWithEmptyCells) {
 }
 
 TEST(LevelCompiler, BadSourcesAreRefusedWithTheLine) {
-    levelmap::Legend l = legend();
+    levelmap::Legend l;
+    std::string legendErr;
+    ASSERT_EQ(levelmap::parseLegend(". 0 empty\n# 21 ground\n", &l, &legendErr), 0);
     std::string fifteen;
     for (int r = 0; r < 15; r++)
         fifteen += "...\n";
