@@ -124,6 +124,13 @@ void MP_PlayMusic(ModPlugFile *module, int loops)
 {
     if (module == nullptr)
         return;
+    // A fade-out that has run its course is over: the next song starts at the music volume.
+    // Left at 0 it would count as faded out again and stop after one silent buffer. (A fade-in
+    // comes here with its volume at 1 and keeps it.)
+    int volume = mp_volume.load(relaxed);
+    int fadedOut = 0;
+    if (volume > 0 && mp_fade.compare_exchange_strong(fadedOut, volume, relaxed))
+        mp_delta.store(0, relaxed);
     {
         std::lock_guard<std::recursive_mutex> hold(playerLock);
         mpLoops.store(loops, relaxed);

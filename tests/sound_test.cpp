@@ -234,6 +234,40 @@ TEST_F(Player, FadeOutStepsDownAndEndsEvenALoopingSong)
     EXPECT_EQ(MP_PlayingMusic(), 0);
 }
 
+TEST_F(Player, SongPlayedAfterAFinishedFadeOutSoundsAtTheVolume)
+{
+    MP_VolumeMusic(30);
+    ASSERT_NE(load(makeModule(64, 4, 125, "long")), nullptr);
+    MP_PlayMusic(module, -1);
+    MP_FadeOutMusic();
+    for (int i = 0; i < 40 && MP_PlayingMusic(); i++)
+        hook();
+    ASSERT_EQ(MP_PlayingMusic(), 0);
+
+    struct Case {
+        int loops;
+    } cases[] = {{-1}, {1}};
+    for (const Case &c : cases) {
+        MP_PlayMusic(module, c.loops);
+        EXPECT_EQ(ModPlug_GetMasterVolume(module), 30u) << "loops " << c.loops;
+        for (int i = 0; i < 10; i++)
+            ASSERT_GT(hook(), kBuffer / 2) << "loops " << c.loops << ", buffer " << i;
+        EXPECT_EQ(MP_PlayingMusic(), 1) << "loops " << c.loops;
+        EXPECT_EQ(mp_fade.load(), 30);
+        MP_HaltMusic();
+    }
+    // A fade-in after the fade-out still starts from the bottom.
+    MP_FadeOutMusic();
+    MP_PlayMusic(module, -1);
+    for (int i = 0; i < 40 && MP_PlayingMusic(); i++)
+        hook();
+    ASSERT_EQ(MP_PlayingMusic(), 0);
+    MP_FadeInMusic(module, -1, 300);
+    EXPECT_EQ(ModPlug_GetMasterVolume(module), 1u);
+    hook();
+    EXPECT_EQ(mp_fade.load(), 2);
+}
+
 TEST_F(Player, VolumeDuringAFadeInEndsTheFadeThere)
 {
     MP_VolumeMusic(100);
