@@ -710,6 +710,32 @@ void pauseMenu(Figure *fig) {
     }
 }
 
+void hungerAndBreath(Figure *fig) {
+    // starvation: the hunger meter ran out
+    if (energyLeft == 0 && !fig->dying) {
+        if (fig->deathSound == -1)
+            playSFX(15);                    // "timeup", unless a fall or a monster spoke first
+        killFigure(fig, 65);
+    }
+    // breath: one frame under water costs one, a dry frame gives two back
+    if (isWet(fig)) {
+        if (airLeft > 0)
+            airLeft--;
+        if (airLeft == 0 && !fig->dying) {
+            playSFX(23);                    // "drained", once: a drowning hero is dying
+            killFigure(fig, KILL_DROWN);
+        }
+        if (!flagInWater && isActive(fig)) {
+            playSFX(19);                    // "intowater"
+            flagInWater = 1;
+        }
+    } else {
+        if (airLeft <= kAirFull - 3)
+            airLeft += 2;                   // refills to 1499, never 1500: intended
+        flagInWater = 0;
+    }
+}
+
 static int confirmTyped() {
     return isSpace();
 }
@@ -940,27 +966,7 @@ int run(int testMode) {
                     // 7. the hero, then hunger and breath
                     if (hero.active) {
                         walk(&hero, left, right, up, jump, crawl, step, music, savedTempo);
-                        if (energyLeft == 0 && !hero.dying) {
-                            if (hero.deathSound == -1)
-                                playSFX(15);
-                            killFigure(&hero, 65);
-                        }
-                        if (isWet(&hero)) {
-                            if (airLeft > 0)
-                                airLeft--;
-                            if (airLeft == 0 && !hero.dying) {
-                                playSFX(23);
-                                killFigure(&hero, KILL_DROWN);
-                            }
-                            if (!flagInWater && isActive(&hero)) {
-                                playSFX(19);
-                                flagInWater = 1;
-                            }
-                        } else {
-                            if (airLeft <= kAirFull - 3)
-                                airLeft += 2;     // refills to 1499: intended
-                            flagInWater = 0;
-                        }
+                        hungerAndBreath(&hero);
                     } else if (level == 0) {
                         menuLeft = checkMenuKeys(&hero, i);
                     }

@@ -77,3 +77,77 @@ INSTANTIATE_TEST_SUITE_P(Lines, PauseMenuTest, ::testing::Values(
     PauseCase{"a click on the selected line confirms", 3, 0, 2, 0,    146, 0,     0, 0, 0, 0, 0},
     PauseCase{"one life: a click on 1 is ignored",     1, 0, 2, 0,    130, 0,     2, 1, 0, 0, 0},
     PauseCase{"a click below the lines does nothing",  3, 0, 2, 0,    200, 0,     2, 1, 0, 0, 0}));
+
+class HungerBreathTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        // water at column 1 on the hero's row
+        map({".~......", "########"});
+        flagInWater = 0;
+    }
+};
+
+TEST_F(HungerBreathTest, AnEmptyHungerMeterFloatsTheHeroAwaySayingGoodbye) {
+    place(64, 208);
+    energyLeft = 0;
+    hungerAndBreath(&hero);
+    EXPECT_EQ(hero.dying, 1);
+    EXPECT_STREQ(messageString, "GOODBYE");
+    if (soundsLoaded()) {
+        EXPECT_TRUE(heard(15));
+    }
+}
+
+TEST_F(HungerBreathTest, AMonsterDeathKeepsItsOwnSoundOverTheTimeUp) {
+    place(64, 208);
+    energyLeft = 0;
+    hero.deathSound = 3;                   // the killed-by-enemy sound already plays
+    hungerAndBreath(&hero);
+    EXPECT_EQ(hero.dying, 1);
+    EXPECT_EQ(heard(15), 0);
+}
+
+TEST_F(HungerBreathTest, BreathDrainsUnderWaterAndTheDiveSoundsOnce) {
+    place(16, 208);
+    airLeft = 1500;
+    hungerAndBreath(&hero);
+    EXPECT_EQ(airLeft, 1499);
+    EXPECT_EQ(flagInWater, 1);
+    if (soundsLoaded()) {
+        EXPECT_TRUE(heard(19));
+    }
+    silence();
+    hungerAndBreath(&hero);
+    EXPECT_EQ(airLeft, 1498);
+    EXPECT_EQ(heard(19), 0);
+}
+
+TEST_F(HungerBreathTest, TheLastBreathDrownsTheHeroAndItStaysEmpty) {
+    place(16, 208);
+    airLeft = 1;
+    flagInWater = 1;
+    hungerAndBreath(&hero);
+    EXPECT_EQ(airLeft, 0);
+    EXPECT_EQ(hero.dying, 4);
+    if (soundsLoaded()) {
+        EXPECT_TRUE(heard(23));
+    }
+    silence();
+    hungerAndBreath(&hero);
+    EXPECT_EQ(airLeft, 0);
+    EXPECT_EQ(heard(23), 0);               // "drained" sounds once per drowning
+}
+
+TEST_F(HungerBreathTest, DryFramesRefillByTwoUpTo1499) {
+    place(64, 208);
+    const struct { int before; int after; } cases[] = {
+        {1497, 1499}, {1498, 1498}, {1499, 1499}, {1500, 1500}, {0, 2}, {1000, 1002}};
+    for (auto &c : cases) {
+        airLeft = c.before;
+        flagInWater = 1;
+        hungerAndBreath(&hero);
+        EXPECT_EQ(airLeft, c.after) << c.before;
+        EXPECT_EQ(flagInWater, 0);
+    }
+}
