@@ -651,3 +651,65 @@ INSTANTIATE_TEST_SUITE_P(Shipped, LevelsContent, ::testing::ValuesIn(kLevels),
                              snprintf(name, sizeof name, "level%02d", info.param.level);
                              return std::string(name);
                          });
+
+// The search itself, on small maps with a known answer: it must find the jumps the hero can
+// make and refuse the ones it cannot, or the level checks above would prove nothing.
+class LevelSearch : public WorldTest {};
+
+TEST_F(LevelSearch, FindsTheJumpsTheHeroCanMakeAndNoOthers) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> rows;   // bottom rows; the hero starts on column 1
+        int reachable;
+        int deadEnds;                    // 1 when some place is a trap with no way on
+    } cases[] = {
+        {"a gap of four blocks", {"..........................", "#####....#################"}, 1, 0},
+        {"a gap of seven blocks", {"..........................", "#####.......##############"}, 0, 0},
+        {"a step two blocks up", {"........##################", "........##################",
+                                  "##########################"}, 1, 0},
+        {"a wall four blocks high", {"........##################", "........##################",
+                                     "........##################", "........##################",
+                                     "##########################"}, 0, 0},
+        {"four spikes in a row", {"......^^^^................", "##########################"}, 1, 0},
+        {"six spikes in a row", {"......^^^^^^..............", "##########################"}, 0, 0},
+        {"three spikes, free head room", {".....^.^^^................", "##########################"}, 1, 0},
+        {"three spikes from under a low block",
+         {"......%...................", "..........................", "..........................",
+          ".....^.^^^................", "##########################"}, 0, 0},
+        {"a ladder up a high wall", {"......H###################", "......H###################",
+                                     "......H###################", "......H###################",
+                                     "......H###################", "......H...................",
+                                     "##########################"}, 1, 0},
+        {"a shallow pool", {"######~w~w~###############", "######WWWWW###############",
+                            "##########################"}, 1, 0},
+        {"a deep pool", {"######~w~w~###############", "######WWWWW###############",
+                         "######WWWWW###############", "######WWWWW###############",
+                         "##########################"}, 1, 1},
+        {"a lift over a wide hole", {"..........B...............", "..........................",
+                                     "..........................", "..........................",
+                                     "..........P...............", "..........................",
+                                     "..........................", "#######.......############"}, 1, 0},
+    };
+    for (const Case &c : cases) {
+        map(c.rows);
+        pcount = 0;
+        for (int col = 0; col < mapLength; col++)
+            for (int r = 0; r < kMapRows; r++)
+                if (mapData[col * kMapRows + r].block == 66 && pcount < kMaxPlatforms) {
+                    mapData[col * kMapRows + r].block = 0;
+                    platforms[pcount++] = {col * 16, r * 16, 1, 0};
+                }
+        endx = (mapLength - 4) * 16;
+        int row = 0;
+        while (row < kMapRows - 1 && !isSolidPos(16, row * 16 + 16, 1))
+            row++;
+        Search s;
+        s.run({1, row});
+        EXPECT_EQ(!s.goalPlaces.empty(), c.reachable != 0) << c.what;
+        if (c.reachable) {
+            EXPECT_EQ(!s.deadEnds().empty(), c.deadEnds != 0) << c.what;
+        }
+        mapData = nullptr;
+        cells.clear();
+    }
+}
