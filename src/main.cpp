@@ -710,6 +710,19 @@ void pauseMenu(Figure *fig) {
     }
 }
 
+void animsFinished(Figure *fig, int finished, int *savedTempo) {
+    if (finished & kAnimBoostDone) {
+        // the boost: 600 fast frames to music half as fast again
+        fig->boostTimer = kBoostFrames;
+        fig->speed = 4;
+        *savedTempo = music ? MP_GetTempo(music) : 0;
+        if (music)
+            MP_SetTempo(music, (int)((unsigned)*savedTempo * 3 / 2));
+    } else if (finished & kAnimGoalDone) {
+        fig->madeIt = 2;                    // the goal block ends the level
+    }
+}
+
 void hungerAndBreath(Figure *fig) {
     // starvation: the hunger meter ran out
     if (energyLeft == 0 && !fig->dying) {
@@ -950,16 +963,7 @@ int run(int testMode) {
                     pauseMenu(&hero);
                 } else {
                     // 6. the world, in its fixed order: effects, monsters, boss, platforms
-                    int r = updateAnims();
-                    if (r & kAnimBoostDone) {
-                        hero.boostTimer = kBoostFrames;
-                        hero.speed = 4;
-                        savedTempo = music ? MP_GetTempo(music) : 0;
-                        if (music)
-                            MP_SetTempo(music, (int)((unsigned)savedTempo * 3 / 2));
-                    } else if (r & kAnimGoalDone) {
-                        hero.madeIt = 2;
-                    }
+                    animsFinished(&hero, updateAnims(), &savedTempo);
                     updateMonsters(&hero);
                     updateBoss(&hero);
                     updatePlatforms(&hero);

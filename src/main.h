@@ -108,6 +108,9 @@ void initVars();              // the game state of a fresh run
 void initVars0(int place);    // back to the title with hsRank = place
 void pauseMenu(Figure *hero); // one frame of the pause menu's input (paused is 1)
 void hungerAndBreath(Figure *hero); // after walk: starvation, breath, the dive sound
+// What finished effects do to the hero: the speed boost (music tempo saved in *savedTempo)
+// or the goal; finished holds the bits of updateAnims.
+void animsFinished(Figure *hero, int finished, int *savedTempo);
 int run(int testMode);        // plays levels until the player quits from the title
 void traceGameState(FILE *f, int header);    // appends the game-state columns to a trace line
 // ==== end game loop and state [world] ====

@@ -3,6 +3,7 @@
 #include "world_fixture.h"
 
 #include "keyhelper_sdl2.h"
+#include "winqva.h"
 
 struct PauseCase {
     const char *what;
@@ -150,4 +151,65 @@ TEST_F(HungerBreathTest, DryFramesRefillByTwoUpTo1499) {
         EXPECT_EQ(airLeft, c.after) << c.before;
         EXPECT_EQ(flagInWater, 0);
     }
+}
+
+class BoostTest : public WorldTest {
+protected:
+    ModPlugFile *saved = nullptr;
+    char here[4096];
+
+    void SetUp() override {
+        WorldTest::SetUp();
+        saved = music;
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        ASSERT_EQ(chdir(buildDir().c_str()), 0);
+        openArchives();
+        music = loadMusic(1);
+        map({std::string(100, '.'), std::string(100, '#')});   // 1600 pixels: room for the run
+        place(64, 208);
+    }
+
+    void TearDown() override {
+        if (music)
+            MP_FreeMusic(music);
+        music = saved;
+        closeArchives();
+        if (chdir(here) != 0)
+            ADD_FAILURE() << "cannot return to " << here;
+        WorldTest::TearDown();
+    }
+};
+
+TEST_F(BoostTest, TheBoostRunsSixHundredFramesAtHalfAgainTheTempo) {
+    ASSERT_NE(music, nullptr);
+    int tempo = MP_GetTempo(music);
+    ASSERT_GT(tempo, 0);
+    int savedTempo = 0;
+    animsFinished(&hero, kAnimBoostDone, &savedTempo);
+    EXPECT_EQ(savedTempo, tempo);
+    EXPECT_EQ(MP_GetTempo(music), tempo * 3 / 2);
+    EXPECT_EQ(hero.boostTimer, 600);
+    EXPECT_EQ(hero.speed, 4);
+    int frames = 0;
+    while (hero.boostTimer > 0 && frames < 1000) {
+        int h = hero.xHalf;
+        walk(&hero, 0, 1, 0, 0, 0, step, music, savedTempo);
+        frames++;
+        if (hero.boostTimer > 0) {
+            ASSERT_EQ(hero.xHalf - h, 4) << frames;   // 2 pixels a frame
+        }
+    }
+    EXPECT_EQ(frames, 600);
+    EXPECT_EQ(MP_GetTempo(music), tempo);
+    EXPECT_EQ(hero.speed, 3);
+}
+
+TEST_F(BoostTest, TheGoalEffectFinishesTheLevelAndTheBoostWinsATie) {
+    int savedTempo = 0;
+    animsFinished(&hero, kAnimGoalDone, &savedTempo);
+    EXPECT_EQ(hero.madeIt, 2);
+    place(64, 208);
+    animsFinished(&hero, kAnimBoostDone | kAnimGoalDone, &savedTempo);
+    EXPECT_EQ(hero.madeIt, 0);
+    EXPECT_EQ(hero.boostTimer, 600);
 }
