@@ -1623,6 +1623,7 @@ void showMadeIt(Figure *hero)
         lastKey = 0;
         lastKeyTyped = 0;
         lastMouse = 0;
+        lastmx = lastmy = -1;  // a discarded click must not reach the next level's pause menu
 
         if (t == kFoodBonusTick)
             addBonus(foodBonus);
@@ -1675,6 +1676,9 @@ void showMadeIt(Figure *hero)
         checkInput();
         controlFPS();
     }
+    // The click that ended the wait is spent.
+    lastMouse = 0;
+    lastmx = lastmy = -1;
     hero->active = 1;
 }
 // ==== end level-complete tally [menus] ====

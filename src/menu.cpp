@@ -391,7 +391,10 @@ int checkMenuKeys(Figure *hero, int frame)
         if (isConfirm(lastKeyTyped) || lastMouse) {
             hsRank = -1;
             workflow = 3;
+            // The click that closed the table is spent: left pending, it would pick a title
+            // entry on the next frame (or reopen the table through the HISCORES row).
             lastMouse = 0;
+            lastmx = lastmy = -1;
         }
         return 0;
     }
@@ -577,10 +580,12 @@ void drawGameIntro(int *musicRestart)
             inputDelay(kPollDelay);
         }
         lastMouse = 0;
+        lastmx = lastmy = -1;  // a click that turned the page is spent, not left for the pause menu
         while (isSpace() && !lastMouse) {
             checkKey(level, 0);
             inputDelay(kPollDelay);
         }
+        lastmx = lastmy = -1;
     }
     if (!escape)
         return;

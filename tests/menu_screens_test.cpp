@@ -243,6 +243,20 @@ TEST_F(Screens, TallyIgnoresKeysWhileCounting) {
     EXPECT_GE(inputTick - tick, 260);
     EXPECT_LE(inputTick - tick, 262);
     EXPECT_EQ(score, 260);
+    EXPECT_EQ(lastmy, -1) << "the click thrown away during the count stays thrown away";
+}
+
+TEST_F(Screens, TheClickThatEndsTheTallyIsUsedUp) {
+    energyLeft = 148800;
+    lives = 3;
+    hero.madeIt = 1;
+    score = 0;
+    script({{230, "mousedown 1 10 150"}});
+    insideScreen = 1;
+    showMadeIt(&hero);
+    insideScreen = 0;
+    EXPECT_EQ(lastMouse, 0);
+    EXPECT_EQ(lastmy, -1) << "the next level's pause menu must not see it";
 }
 
 TEST_F(Screens, StoryPages) {
@@ -268,6 +282,8 @@ TEST_F(Screens, StoryPages) {
         EXPECT_EQ(level, c.aborted ? 0 : 1) << c.what;
         EXPECT_EQ(escape, 0) << c.what;
         EXPECT_EQ(done, 0) << c.what;
+        // A click that turned a page must not wait for the pause menu of level 1.
+        EXPECT_EQ(lastmy, -1) << c.what;
         if (!c.aborted) {
             EXPECT_EQ(framesPresented - frames, 2) << "one frame per page";
         }

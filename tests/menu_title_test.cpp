@@ -102,6 +102,20 @@ TEST_F(Title, HiscoreTableLeavesOnConfirmOrClick) {
     }
 }
 
+// The click that closes the table is used up: it neither reopens the table through the
+// HISCORES row under it nor picks another entry on the next frame.
+TEST_F(Title, TheClickThatLeavesTheHiscoreTableIsUsedUp) {
+    for (int y : {141, 105, 180}) {
+        workflow = -3;
+        hsRank = 2;
+        click(100, y);
+        EXPECT_EQ(workflow, 3) << y;
+        frame(0);
+        EXPECT_EQ(workflow, 3) << y;
+        EXPECT_EQ(lastmy, -1) << y;
+    }
+}
+
 TEST_F(Title, EveryFrameDrawsOneRandomNumber) {
     seedGameRandom(7);
     gameRandom();
