@@ -177,6 +177,73 @@ public:
         return -1;
     }
 
+    // The keys of frame f of a move (see play).
+    static void controls(int f, int dir, int pre, int d0, int d1, int landedOnce, int *l, int *r, int *j) {
+        *l = *r = *j = 0;
+        int held = 0;
+        if (pre < 0) {
+            held = f == 0;
+        } else if (f < pre) {
+            held = 1;
+        } else {
+            *j = f == pre;
+            int t = f - pre;
+            held = t >= d0 && (d1 < 0 ? !landedOnce : t < d1);
+        }
+        if (held) {
+            *l = dir < 0;
+            *r = dir > 0;
+        }
+    }
+
+    static int inputOver(int f, int pre, int d1, int landedOnce) {
+        return pre < 0 ? f >= 1 : (f > pre && (d1 < 0 ? landedOnce : f - pre >= d1));
+    }
+
+    // The same move played by the game's own walk, without monsters and effects.
+    static Result playInGame(Figure *hero, Place from, int dir, int pre, int d0, int d1) {
+        placeFigure(hero, from.col * 16, from.row * 16);
+        hero->vy = 8;
+        energyLeft = kEnergyFull;
+        airLeft = kAirFull;
+        last_left = last_right = 0;
+        step = from.col * 16 - 160;
+        if (step > mapLength * 16 - 320)
+            step = mapLength * 16 - 320;
+        if (step < 0)
+            step = 0;
+        int jumped = 0, landedOnce = 0;
+        for (int f = 0; f < 400; f++) {
+            int l, r, j;
+            controls(f, dir, pre, d0, d1, landedOnce, &l, &r, &j);
+            // items stay in the map without the effects running: an empty belly every frame
+            // keeps the same doughnut from being eaten twenty times, and keeps off the toilets
+            hero->starsEaten = 0;
+            energyLeft = kEnergyFull;
+            walk(hero, l, r, 0, j, 0, step, nullptr, 0);
+            if (hero->dying || hero->y > 240)
+                return {DEAD, {0, 0}, -1};
+            if (haveMadeit(hero))
+                return {GOAL, {0, 0}, -1};
+            if (hero->vy < 0)
+                jumped = 1;
+            Body at = {hero->x, hero->xHalf, hero->y, 0, 0, 0, 0, 0, 0};
+            if (jumped && hero->vy == 0 && onLadder(at, 0))   // caught by a ladder in flight
+                return {HANG, {(hero->x + 4) >> 4, (hero->y + 8) >> 4}, -1};
+            int resting = hero->vy == 8 && hero->fallTicks == 0;
+            if (jumped && resting)
+                landedOnce = 1;
+            if (inputOver(f, pre, d1, landedOnce) && !(l || r) && (hero->x & 15) == 0 &&
+                (hero->y & 15) == 0 && resting &&
+                (firm(hero->x, hero->y + 16) || firm(hero->x + 15, hero->y + 16)))
+                return {STAND, {hero->x >> 4, hero->y >> 4}, -1};
+        }
+        Body now = {hero->x, hero->xHalf, hero->y, 0, 0, 0, 0, 0, 0};
+        if (onLadder(now, 0))   // caught by a ladder on the way: hanging there
+            return {HANG, {(hero->x + 4) >> 4, (hero->y + 8) >> 4}, -1};
+        return {STUCK, {0, 0}, -1};
+    }
+
     // Plays one move from an aligned place. pre: frames of walking in dir before the jump
     // (-1: no jump, just one step in dir); the direction is held from frame d0 to d1 of the
     // flight (d1 -1: until the landing), then released so the hero glides to the grid.
@@ -187,25 +254,8 @@ public:
         int jumped = 0, jumpFrame = -1, landedOnce = 0;
         int endx0 = endx;
         for (int f = 0; f < 400; f++) {
-            int l = 0, r = 0, j = 0;
-            if (pre < 0) {
-                if (f == 0) {
-                    l = dir < 0;
-                    r = dir > 0;
-                }
-            } else if (f < pre) {
-                l = dir < 0;
-                r = dir > 0;
-            } else {
-                if (f == pre)
-                    j = 1;
-                int t = f - pre;
-                int held = t >= d0 && (d1 < 0 ? !landedOnce : t < d1);
-                if (held) {
-                    l = dir < 0;
-                    r = dir > 0;
-                }
-            }
+            int l, r, j;
+            controls(f, dir, pre, d0, d1, landedOnce, &l, &r, &j);
             // airborne flag
             int A = 0;
             if (((b.y & 15) || j) && b.x >= 0 && b.x < W())
@@ -336,8 +386,7 @@ public:
             if (!j)
                 b.jumpHeld = 0;
             // at rest on the grid once the controls are let go
-            int inputOver = pre < 0 ? f >= 1 : (f > pre && (d1 < 0 ? landedOnce : f - pre >= d1));
-            if (inputOver && !(l || r) && (b.x & 15) == 0 && (b.y & 15) == 0 && b.vy == 8 &&
+            if (inputOver(f, pre, d1, landedOnce) && !(l || r) && (b.x & 15) == 0 && (b.y & 15) == 0 && b.vy == 8 &&
                 b.fallTicks == 0 && riding < 0) {
                 int standing = firm(b.x, b.y + 16) || firm(b.x + 15, b.y + 16);
                 if (standing)
@@ -643,6 +692,61 @@ TEST_P(LevelsContent, TheExitCanBeReachedFromEveryPlaceOnTheWay) {
     long need = 2L * distance * 40 * 2 / 3;
     long have = kEnergyFull + 3720L * drinks + 7440L * doughnuts;
     EXPECT_LT(need, have) << "the hunger meter runs out before the exit";
+}
+
+TEST_P(LevelsContent, TheSearchMovesAsTheGameDoes) {
+    // Every walk and jump the search counts on, from every place it found, played again by
+    // the game's own movement: the hero must end where the search said.
+    const LevelCase &lc = GetParam();
+    Place start = load(lc.level);
+    Search s;
+    s.run(start);
+    static const int d0s[] = {0, 8, 14};
+    static const int d1s[] = {3, 10, 18, 26, 34, 42, -1};
+    int compared = 0, differ = 0;
+    std::string first;
+    for (const Place &p : s.seen) {
+        Figure b;
+        std::memset(&b, 0, sizeof b);
+        b.x = p.col * 16;
+        b.y = p.row * 16;
+        if (s.liftAt(p) >= 0 || Explorer::onLadder({b.x, 2 * b.x, b.y, 8, 3, 0, 0, 0, 0}, 0) ||
+            !(Explorer::firm(b.x, b.y + 16)))
+            continue;   // lifts move and ladders are climbed: only moves from the ground
+        for (int dir = -1; dir <= 1; dir++)
+            for (int pre = -1; pre <= 10; pre += (pre < 0 ? 1 : 5))
+                for (int d0 : d0s)
+                    for (int d1 : d1s) {
+                        if (pre < 0 && (dir == 0 || d0 != 0 || d1 != 3))
+                            continue;
+                        if (pre >= 0 && d1 >= 0 && d1 <= d0)
+                            continue;
+                        Result m = s.ex.play(p, -1, dir, pre, d0, d1);
+                        if (m.what != STAND)
+                            continue;
+                        // landing on top of a ladder the game's hero may take hold of it
+                        // instead: the search reaches the ladder either way
+                        if (isLadderBlock(m.at.col * 16 + 8, m.at.row * 16 + 24))
+                            continue;
+                        Result g = Explorer::playInGame(&hero, p, dir, pre, d0, d1);
+                        compared++;
+                        int same = g.what == STAND && g.at.col == m.at.col && g.at.row == m.at.row;
+                        // the game's hero may catch the ladder whose top the search lands on
+                        same = same || (g.what == HANG && g.at.col == m.at.col);
+                        if (!same) {
+                            differ++;
+                            if (first.empty())
+                                first = "from (" + std::to_string(p.col) + "," + std::to_string(p.row) +
+                                        ") dir " + std::to_string(dir) + " pre " + std::to_string(pre) +
+                                        " d0 " + std::to_string(d0) + " d1 " + std::to_string(d1) +
+                                        ": search (" + std::to_string(m.at.col) + "," +
+                                        std::to_string(m.at.row) + "), game " + std::to_string(g.what) +
+                                        " (" + std::to_string(g.at.col) + "," + std::to_string(g.at.row) + ")";
+                        }
+                    }
+    }
+    EXPECT_GT(compared, 50);
+    EXPECT_EQ(differ, 0) << "of " << compared << " moves; first: " << first;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelsContent, ::testing::ValuesIn(kLevels),
