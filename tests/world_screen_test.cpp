@@ -1,9 +1,11 @@
 // world_screen_test.cpp -- the level screen: hunger, breath and boss bars, life icons, the
-// title without a HUD, the dimmed level start, skipped frames
+// title without a HUD, the dimmed level start, skipped frames, the pause menu with its blinking
+// line and the crossed-out START OVER, the blinking messages and when the scene is dimmed
 #include "world_fixture.h"
 
 #include "fpshelper.h"
 #include "gfx_sdl2.h"
+#include "i18n.h"
 #include "winqva.h"
 
 class ScreenTest : public WorldTest {
@@ -137,4 +139,225 @@ TEST_F(ScreenTest, ASkippedFrameDrawsNothing) {
     skipFrame = 0;
     EXPECT_EQ(pixel(0, 0), 12345u);
     EXPECT_EQ(pixel(64, 219), 12345u);
+}
+
+// Pixels of the rows [y, y + 16) that are neither colour a nor colour b.
+static int otherPixels(SDL_Surface *s, int y, Uint32 a, Uint32 b) {
+    int n = 0;
+    for (int r = y; r < y + 16; r++)
+        for (int x = 0; x < 320; x++) {
+            Uint32 p = ((const Uint32 *)((const Uint8 *)s->pixels + r * s->pitch))[x];
+            n += p != a && p != b;
+        }
+    return n;
+}
+
+static const char *entry(int k) { return translation[lang_id * kTextsPerLanguage + k]; }
+
+struct PauseDrawCase {
+    const char *what;
+    int lives;
+    int skipCheat;
+    int workflow;
+    int tick;
+    int shown;          // bit n - 1: line n has its text
+    int crossed;        // START OVER covered by the checkered tiles
+};
+
+TEST_F(ScreenTest, PauseMenuBlinksTheSelectedLineAndCrossesOutStartOverOnTheLastLife) {
+    const Uint32 kCheck = 0x123456;
+    SDL_Surface *savedCheckered = checkered;
+    checkered = SDL_CreateRGBSurface(0, 8, 8, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_FillRect(checkered, nullptr, kCheck);
+    SDL_Surface *ref = SDL_CreateRGBSurface(0, 320, 240, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    level = 5;
+    hero.active = 0;                        // only the menu over the dimmed sky
+    paused = 1;
+    // tick & 32 hides the selected line: 100 is in a hidden phase, 64 in a shown one
+    const PauseDrawCase cases[] = {
+        {"GO ON selected, hidden phase",           3, 0, 2, 100, 0x5, 0},
+        {"GO ON selected, shown phase",            3, 0, 2,  64, 0x7, 0},
+        {"nothing selected: nothing blinks",       3, 0, 0, 100, 0x7, 0},
+        {"last life: START OVER crossed out",      1, 0, 2, 100, 0x5, 1},
+        {"last life, no lives left: crossed too",  0, 0, 3,  64, 0x7, 1},
+        {"crossed line selected, hidden phase",    1, 0, 1, 100, 0x6, 0},
+        {"crossed line selected, shown phase",     1, 0, 1,  64, 0x7, 1},
+        {"skip cheat: a fourth line",              3, 1, 2,  64, 0xF, 0},
+        {"skip line selected, hidden phase",       3, 1, 4,  96, 0x7, 0},
+    };
+    for (auto &c : cases) {
+        lives = c.lives;
+        cheatStruct[4] = c.skipCheat;
+        workflow = c.workflow;
+        drawScreen(c.tick, &hero, 0);
+        Uint32 dim = pixel(2, 150);
+        EXPECT_NE(dim, DRED) << c.what;     // the scene behind the menu is dimmed
+        // the frame as it must look: the title, the shown lines, the cross-out
+        SDL_FillRect(ref, nullptr, dim);
+        char title[64];
+        snprintf(title, sizeof title, "-PAUSE LEVEL %02d-", level);
+        drawTextCenterAt(ref, title, 96, fontbig);
+        int startX = -1;
+        for (int n = 1; n <= 4; n++) {
+            if (!(c.shown >> (n - 1) & 1))
+                continue;
+            int x = drawTextCenterAt(ref, entry(13 + n), 124 + 18 * (n - 1), fontbig);
+            if (n == 1)
+                startX = x;
+        }
+        if (c.crossed) {
+            SDL_Rect cross = {startX, 124, 16 * (int)strlen(entry(14)), 16};
+            SDL_FillRect(ref, &cross, kCheck);
+        }
+        int wrong = 0;
+        for (int y = 96; y < 200; y++)
+            for (int x = 0; x < 320; x++) {
+                Uint32 want = ((const Uint32 *)((const Uint8 *)ref->pixels + y * ref->pitch))[x];
+                wrong += pixel(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << c.what;
+        for (int n = 1; n <= 4; n++)        // and the lines are really there or not
+            EXPECT_EQ(otherPixels(screen, 124 + 18 * (n - 1), dim, kCheck) > 0,
+                      (c.shown >> (n - 1) & 1) && !(n == 1 && c.crossed)) << c.what << ", line " << n;
+    }
+    SDL_FreeSurface(ref);
+    SDL_FreeSurface(checkered);
+    checkered = savedCheckered;
+}
+
+// One band of text at y 96: the death message or "CATCH THE CHICKEN!".
+class BlinkTest : public ScreenTest {
+protected:
+    int messageShown(int tick) {
+        drawScreen(tick, &hero, 0);
+        Uint32 bg = pixel(2, 100);
+        return otherPixels(screen, 96, bg, bg) > 0;
+    }
+
+    // 32 consecutive frames: 26 shown, then 6 hidden, in some phase.
+    void expectBlinkCycle(const std::vector<int> &seen, const char *what) {
+        ASSERT_EQ(seen.size(), 64u);
+        int on = 0, starts = 0;
+        for (int k = 0; k < 32; k++) {
+            EXPECT_EQ(seen[k], seen[k + 32]) << what << " frame " << k;
+            on += seen[k];
+            starts += seen[k] && !seen[(k + 31) % 32];
+        }
+        EXPECT_EQ(on, 26) << what;
+        EXPECT_EQ(starts, 1) << what << ": one run of 6 hidden frames";
+    }
+};
+
+TEST_F(BlinkTest, TheDeathMessageBlinksTwentySixOnSixOffAndPausedFramesKeepTheBeat) {
+    level = 5;
+    hero.dying = 1;
+    strcpy(messageString, "GOODBYE");
+    std::vector<int> seen;
+    for (int k = 0; k < 64; k++)
+        seen.push_back(messageShown(100 + k));
+    expectBlinkCycle(seen, "death message");
+    // frames that stop before the message step do not advance the blink
+    paused = 1;
+    for (int k = 0; k < 3; k++)
+        drawScreen(200 + k, &hero, 0);
+    paused = 0;
+    escape = 1;
+    drawScreen(203, &hero, 0);
+    escape = 0;
+    hero.madeIt = 1;
+    drawScreen(204, &hero, 0);
+    hero.madeIt = 0;
+    level = 0;
+    drawScreen(205, &hero, 0);
+    level = 5;
+    for (int k = 0; k < 32; k++)
+        EXPECT_EQ(messageShown(300 + k), seen[k]) << "frame " << k << " after the pause";
+}
+
+TEST_F(BlinkTest, CatchTheChickenBlinksDuringTheLevelStartButNotOnItsFirstFrame) {
+    level = 5;
+    std::vector<int> seen;
+    for (int k = 0; k < 64; k++)
+        seen.push_back(messageShown(1 + k));
+    expectBlinkCycle(seen, "level start");
+    SDL_FillRect(screen, nullptr, 0);
+    EXPECT_EQ(messageShown(0), 0) << "frame 0 has no text";
+    EXPECT_EQ(pixel(300, 60), DRED) << "and is not dimmed";
+    int after = 0;
+    for (int k = 81; k < 81 + 32; k++)
+        after += messageShown(k);
+    EXPECT_EQ(after, 0) << "no text once the freeze is over";
+}
+
+TEST_F(BlinkTest, ThePoopPictureBlinksInTheCentreWhenThereIsNoText) {
+    const Uint32 kPoo = 0x00ABCD;
+    SDL_Surface *savedPoo = pooAccident;
+    pooAccident = SDL_CreateRGBSurface(0, 40, 20, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_FillRect(pooAccident, nullptr, kPoo);
+    level = 5;
+    hero.active = 0;
+    pooAction = 1;
+    int on = 0;
+    for (int k = 0; k < 32; k++) {
+        drawScreen(100 + k, &hero, 0);
+        int shown = pixel(140, 110) == kPoo;
+        on += shown;
+        if (shown) {
+            EXPECT_EQ(pixel(179, 129), kPoo);
+            EXPECT_NE(pixel(139, 110), kPoo);
+            EXPECT_NE(pixel(180, 129), kPoo);
+            EXPECT_NE(pixel(140, 109), kPoo);
+            EXPECT_NE(pixel(140, 130), kPoo);
+        }
+        EXPECT_NE(pixel(300, 60), DRED) << "the scene is dimmed behind it";
+    }
+    EXPECT_EQ(on, 26);
+    strcpy(messageString, "OOPS");               // a text wins over the picture
+    for (int k = 0; k < 32; k++) {
+        drawScreen(200 + k, &hero, 0);
+        EXPECT_NE(pixel(140, 110), kPoo);
+    }
+    SDL_FreeSurface(pooAccident);
+    pooAccident = savedPoo;
+}
+
+struct DimCase {
+    const char *what;
+    int level;
+    int tick;
+    int lives;
+    int dying;
+    int active;
+    const char *message;
+    int poo;
+    int isPaused;
+    int dimmed;
+};
+
+TEST_F(ScreenTest, TheSceneIsDimmedForTheStartThePauseAndADeathMessage) {
+    const DimCase cases[] = {
+        {"level start",                    5,  40, 3, 0, 1, "",        0, 0, 1},
+        {"first frame of a level",         5,   0, 3, 0, 1, "",        0, 0, 0},
+        {"in play",                        5, 100, 3, 0, 1, "",        0, 0, 0},
+        {"paused",                         5, 100, 3, 0, 1, "",        0, 1, 1},
+        {"dying with a message",           5, 100, 3, 1, 1, "GOODBYE", 0, 0, 1},
+        {"dying without a message",        5, 100, 3, 1, 1, "",        0, 0, 0},
+        {"dying with the poop picture",    5, 100, 3, 1, 1, "",        1, 0, 1},
+        {"dead and gone, message",         5, 100, 3, 0, 0, "GOODBYE", 0, 0, 1},
+        {"last life lost: no message",     5, 100, 0, 1, 1, "GOODBYE", 0, 0, 0},
+        {"title",                          0,  40, 3, 0, 0, "GOODBYE", 0, 0, 0},
+        {"test map",                      -1,  40, 3, 1, 1, "GOODBYE", 0, 0, 0},
+    };
+    for (auto &c : cases) {
+        level = c.level;
+        lives = c.lives;
+        hero.dying = c.dying;
+        hero.active = c.active;
+        strcpy(messageString, c.message);
+        pooAction = c.poo;
+        paused = c.isPaused;
+        workflow = 2;
+        drawScreen(c.tick, &hero, 0);
+        EXPECT_EQ(pixel(300, 60) != DRED, c.dimmed) << c.what;
+    }
 }
