@@ -71,6 +71,10 @@ static void makeTmpPath(const char *path)
 
 FILE *beginAtomicWrite(const char *path, const char *mode)
 {
+    // A file we may not write could not be rewritten in place either: the rename must not
+    // get round a file the player made read-only.
+    if (access(path, F_OK) == 0 && access(path, W_OK) != 0)
+        return nullptr;
     makeTmpPath(path);
     return fopen(tmpPath, mode);
 }

@@ -33,7 +33,7 @@ void decodebuf(unsigned char *buf, int length, int seed);  // unscramble in plac
 
 // Crash-safe replacement of a file: write to "<path>.tmp", flush it to disk, rename it over
 // the old file. Until finishAtomicWrite succeeds the old contents stay untouched.
-FILE *beginAtomicWrite(const char *path, const char *mode); // null when the folder is unwritable
+FILE *beginAtomicWrite(const char *path, const char *mode); // null when the folder or the file is unwritable
 int finishAtomicWrite(FILE *tmp, const char *path);         // 0 on success, -1 (temp removed)
 
 void hiscoresToBytes(unsigned char *out);        // the table as 160 plain bytes

@@ -10,6 +10,7 @@
 #include "hiscores.h"
 #include "main.h"
 #include "menu_testkit.h"
+#include "zeblon_config.h"
 
 using namespace menukit;
 
@@ -450,4 +451,47 @@ TEST_F(AtomicWrites, UnwritableFolderKeepsEverythingInMemory) {
     saveGame();
     EXPECT_EQ(saved, 10);
     EXPECT_EQ(loadGame(), 0);
+}
+
+// A file the player made read-only could never be opened for writing in place; replacing
+// it by a rename would get round that, so it is left alone (the new values live in memory).
+TEST_F(AtomicWrites, ReadOnlyFilesAreLeftAlone) {
+    seedGameRandom(9);
+    loadHiscores();
+    saveHiscores(4242, "OLD");
+    level = 8;
+    saveGame();
+    dumpConfig();
+    const char *files[] = {kHiscoreFile, kSaveFile, "./zeblon.cfg"};
+    Bytes before[3];
+    for (int i = 0; i < 3; i++) {
+        before[i] = readFile(files[i]);
+        ASSERT_FALSE(before[i].empty()) << files[i];
+        ASSERT_EQ(chmod(files[i], 0444), 0);
+    }
+    // The folder stays writable for anyone; only the files are read-only. Root may write
+    // anything, so the saves run in a child with an ordinary user's rights.
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        saveHiscores(9999, "NEW");
+        level = 20;
+        saveGame();
+        _mus_volume_100_ = 5;
+        dumpConfig();
+        _exit(saved == 19 && strcmp(hiscores[0].name, "NEW") == 0 ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_NE(WEXITSTATUS(status), 2) << "could not take an ordinary user's rights";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the new values are kept in memory";
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(readFile(files[i]), before[i]) << files[i];
+    }
+    EXPECT_FALSE(fileExists("./hiscores.dat.tmp"));
+    EXPECT_FALSE(fileExists("./savegame.dat.tmp"));
+    EXPECT_FALSE(fileExists("./zeblon.cfg.tmp"));
 }
