@@ -67,8 +67,8 @@ protected:
         up(tick + 2, k);
     }
 
-    // Runs the game in test mode on maps/test.bin until the demo's end at `endTick`.
-    Trace play(int endTick) {
+    // Runs the game until the demo's end at `endTick`, by default in test mode on maps/test.bin.
+    Trace play(int endTick, const char *options = "-t") {
         std::ofstream demo(dir + "/demo.txt");
         demo << "zeblon-demo 1\nseed 12345\n";
         std::vector<std::pair<int, std::string>> sorted = events;
@@ -85,7 +85,7 @@ protected:
                 bin = std::string(here) + "/" + bin;
         }
         std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + bin +
-                          "' -timedemo demo.txt -trace trace.txt -t > out.txt 2>&1";
+                          "' -timedemo demo.txt -trace trace.txt " + options + " > out.txt 2>&1";
         EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
         return readTrace();
     }
@@ -345,4 +345,109 @@ TEST_F(DemoTest, FinishingTheTestLevelLeadsToTheTitleOnTheTestMap) {
     long title = t.find("level", 0, done);
     ASSERT_GE(title, 0) << "the title follows the test level";
     EXPECT_EQ(t.get(title, "active"), 0);
+}
+
+// A real level in play (the pause menu is offered on levels 1 and up only): a save naming
+// level 1 as done, so that CONTINUE on the title starts the loose level02.bin.
+class PauseGameTest : public DemoTest {
+protected:
+    int t0 = -1;            // tick of frame 0 of level 2
+
+    void SetUp() override {
+        DemoTest::SetUp();
+        std::vector<unsigned char> bin = levelBytes(kFlat);
+        ASSERT_EQ(levelmap::writeFile((dir + "/level02.bin").c_str(), bin.data(), bin.size()), 0);
+        const unsigned char save[4] = {0x12, 0x01 ^ 0x34, 0x34, 0x01 ^ 0x12};
+        ASSERT_EQ(levelmap::writeFile((dir + "/savegame.dat").c_str(), save, 4), 0);
+        Trace first = playLevel(700);
+        long r = -1;
+        for (size_t k = 0; k < first.rows.size() && r < 0; k++)
+            if (first.get(k, "level") == 2 && first.get(k, "i") == 0)
+                r = (long)k;
+        ASSERT_GE(r, 0) << "CONTINUE leads to level 2";
+        t0 = (int)first.get(r, "tick");
+    }
+
+    // The logo and the credits passed, CONTINUE chosen on the title.
+    Trace playLevel(int endTick) {
+        std::vector<std::pair<int, std::string>> mine = events;
+        events.clear();
+        key(200, kReturn);
+        key(230, "4 97");
+        key(300, kReturn);                   // the cursor lands on CONTINUE
+        key(315, kReturn);
+        for (auto &e : mine)
+            if (e.first > 5)
+                events.push_back(e);
+        Trace t = play(endTick, "-w -x1");
+        events = mine;
+        return t;
+    }
+
+    long row(const Trace &t, int lev, int i) const {
+        for (size_t k = 0; k < t.rows.size(); k++)
+            if (t.get(k, "level") == lev && t.get(k, "i") == i)
+                return (long)k;
+        return -1;
+    }
+};
+
+static const char *kEscape = "41 27";
+static const char *kDown = "81 1073741905";
+static const char *kUp = "82 1073741906";
+
+TEST_F(PauseGameTest, EscapeDuringTheLevelStartPausesAtFrame81AndExitLeadsToTheTitle) {
+    key(t0 + 40, kEscape);                   // taken up when the freeze ends
+    down(t0 + 82, kRight);                   // held in the menu: the world stays frozen
+    key(t0 + 95, kEscape);                   // Escape in the open menu does nothing
+    key(t0 + 105, kDown);                    // GO ON -> EXIT
+    key(t0 + 120, kReturn);
+    Trace t = playLevel(t0 + 200);
+    for (int i = 0; i <= 80; i++) {
+        long r = row(t, 2, i);
+        ASSERT_GE(r, 0) << i;
+        ASSERT_EQ(t.get(r, "paused"), 0) << "frame " << i;
+    }
+    long p = row(t, 2, 81);
+    ASSERT_GE(p, 0);
+    EXPECT_EQ(t.get(p, "paused"), 1);
+    EXPECT_EQ(t.get(p, "workflow"), 2);
+    long beforeDown = row(t, 2, 104);
+    ASSERT_GE(beforeDown, 0);
+    EXPECT_EQ(t.get(beforeDown, "paused"), 1) << "Escape with the menu open";
+    EXPECT_EQ(t.get(beforeDown, "workflow"), 2);
+    for (long r = p; r <= beforeDown; r++)
+        EXPECT_EQ(t.get(r, "x"), t.get(p, "x")) << "frame " << t.get(r, "i");
+    long exitLine = row(t, 2, 110);
+    ASSERT_GE(exitLine, 0);
+    EXPECT_EQ(t.get(exitLine, "workflow"), 3);
+    long title = t.find("level", 0, exitLine);
+    ASSERT_GE(title, 0) << "EXIT leads to the title";
+    EXPECT_EQ(t.get(title, "lives"), 3);
+    EXPECT_EQ(t.get(title, "score"), 0);
+    EXPECT_EQ(t.get(title, "workflow"), 0) << "no hiscore table after EXIT";
+    EXPECT_EQ(t.get(title, "paused"), 0);
+    EXPECT_EQ(t.find("level", 2, title), -1);
+}
+
+TEST_F(PauseGameTest, StartOverCostsALifeAndRestartsTheLevel) {
+    key(t0 + 90, kEscape);
+    key(t0 + 100, kUp);                      // GO ON -> START OVER
+    key(t0 + 110, kReturn);
+    Trace t = playLevel(t0 + 400);
+    long opened = row(t, 2, 90);
+    ASSERT_GE(opened, 0);
+    EXPECT_EQ(t.get(opened, "paused"), 1);
+    long chosen = row(t, 2, 105);
+    ASSERT_GE(chosen, 0);
+    EXPECT_EQ(t.get(chosen, "workflow"), 1);
+    long dying = t.find("dying", 1, chosen);
+    ASSERT_GE(dying, 0);
+    EXPECT_EQ(t.get(dying, "paused"), 0);
+    EXPECT_EQ(t.get(dying, "lives"), 3);
+    long again = t.find("lives", 2, dying);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(t.get(again, "level"), 2);
+    EXPECT_EQ(t.get(again, "i"), 0);
+    EXPECT_EQ(t.get(again, "dying"), 0);
 }
