@@ -114,6 +114,8 @@ class Explorer {
 public:
     std::vector<Lift> lifts;
     std::set<long> visitedCells;   // cells the hero's centre passed (for the food check)
+    int lastFrames = 0;            // frames of the latest move played
+    std::vector<int> lastKeys;     // and its keys, frame by frame: 1 left, 2 right, 4 jump
 
     Explorer() {
         for (int p = 0; p < pcount; p++) {
@@ -253,9 +255,12 @@ public:
         int startLadder = onLadder(b, 0) ? from.col : -1;
         int jumped = 0, jumpFrame = -1, landedOnce = 0;
         int endx0 = endx;
+        lastKeys.clear();
         for (int f = 0; f < 400; f++) {
+            lastFrames = f + 1;
             int l, r, j;
             controls(f, dir, pre, d0, d1, landedOnce, &l, &r, &j);
+            lastKeys.push_back(l | r << 1 | j << 2);
             // airborne flag
             int A = 0;
             if (((b.y & 15) || j) && b.x >= 0 && b.x < W())
@@ -397,8 +402,15 @@ public:
     }
 };
 
+struct Move {
+    Place from;
+    int dir, pre, d0, d1, frames;
+};
+
 struct Search {
     Explorer ex;
+    std::map<Place, Move> parent;      // the first ground move that found each place
+    Move finish = {{-1, -1}, 0, 0, 0, 0, 0};
     std::map<Place, std::set<Place>> edges;
     std::set<Place> seen;
     std::set<Place> goalPlaces;        // places with a move that finishes the level
@@ -451,23 +463,34 @@ struct Search {
             ladderPlaces(todo, p, p.col, p.row);
             ladderPlaces(todo, p, p.col, p.row + 1);
             std::vector<Result> results;
+            std::vector<Move> how;
+            auto tryMove = [&](int dir, int pre, int d0, int d1) {
+                results.push_back(ex.play(p, lift, dir, pre, d0, d1));
+                how.push_back({p, dir, pre, d0, d1, ex.lastFrames});
+            };
             for (int dir = -1; dir <= 1; dir += 2)
-                results.push_back(ex.play(p, lift, dir, -1, 0, 0));
-            results.push_back(ex.play(p, lift, 0, 0, 0, 0));
+                tryMove(dir, -1, 0, 0);
+            tryMove(0, 0, 0, 0);
             for (int dir = -1; dir <= 1; dir += 2)
                 for (int pre : pres)
                     for (int d0 : d0s)
                         for (int d1 : d1s) {
                             if (d1 >= 0 && d1 <= d0)
                                 continue;
-                            results.push_back(ex.play(p, lift, dir, pre, d0, d1));
+                            tryMove(dir, pre, d0, d1);
                         }
             moves += (int)results.size();
-            for (const Result &r : results) {
-                if (r.what == GOAL)
+            for (size_t k = 0; k < results.size(); k++) {
+                const Result &r = results[k];
+                if (r.what == GOAL) {
                     goalPlaces.insert(p);
-                else if (r.what == STAND)
+                    if (finish.from.col < 0 && lift < 0)
+                        finish = how[k];
+                } else if (r.what == STAND) {
+                    if (lift < 0 && !seen.count(r.at))
+                        parent[r.at] = how[k];
                     add(todo, p, r.at);
+                }
                 else if (r.what == HANG)
                     ladderPlaces(todo, p, r.at.col, r.at.row);
                 else if (r.what == RIDE) {
@@ -656,6 +679,27 @@ TEST_P(LevelsContent, TheExitCanBeReachedFromEveryPlaceOnTheWay) {
             }
             printf("%s\n", line.c_str());
         }
+    }
+    if (getenv("ZEBLON_LEVEL_ROUTE") && s.finish.from.col >= 0) {
+        // the keys of a route made of ground moves only, one line per frame: left right jump
+        std::vector<Move> route;
+        route.push_back(s.finish);
+        Place p = s.finish.from;
+        while (!(p.col == start.col && p.row == start.row) && s.parent.count(p)) {
+            route.push_back(s.parent[p]);
+            p = s.parent[p].from;
+        }
+        FILE *out = fopen(getenv("ZEBLON_LEVEL_ROUTE"), "w");
+        if (out && p.col == start.col && p.row == start.row) {
+            for (size_t k = route.size(); k-- > 0;) {
+                const Move &m = route[k];
+                s.ex.play(m.from, -1, m.dir, m.pre, m.d0, m.d1);
+                for (int keys : s.ex.lastKeys)
+                    fprintf(out, "%d %d %d\n", keys & 1, (keys >> 1) & 1, (keys >> 2) & 1);
+            }
+        }
+        if (out)
+            fclose(out);
     }
     if (lc.boss) {
         // one screen: the hero can walk from wall to wall
