@@ -691,3 +691,230 @@ TEST_F(HeroTest, ALadderEndAboveTheHeadStartsAJumpThatIsCancelledAtOnce) {
     EXPECT_EQ(e - energyLeft, 80 + 20);
     EXPECT_EQ(heard(JUMP), 0);
 }
+
+// ---- pick-ups, checkpoints and the toilet at their edges ----
+
+struct FullTableCase {
+    char item;          // legend character in front of the hero
+    int livesGained;    // after two frames
+    int starsEaten;     // after two frames
+    int energyGained;   // after two frames, net of the two idle frames
+};
+
+class HeroFullEffectTableTest : public WorldTest, public ::testing::WithParamInterface<FullTableCase> {};
+
+TEST_P(HeroFullEffectTableTest, WithAllSixteenEffectsBusyTheItemStaysInTheMap) {
+    FullTableCase c = GetParam();
+    std::string row = ".....";
+    row += c.item;
+    row += ".........";
+    map({row, "###############", "###############"});
+    // sixteen long crack effects far beyond the map's right end
+    for (int k = 0; k < kMaxAnims; k++)
+        ASSERT_EQ(startAnim(16 * (100 + k), 0, 1), 1);
+    place(80, 192);
+    hero.vy = 8;
+    energyLeft = 100000;
+    lives = 3;
+    int cell = at(5, 12);
+    frames(2, 0, 0, 0, 0, 0);
+    EXPECT_EQ(at(5, 12), cell);              // nothing could take the item away
+    EXPECT_EQ(lives - 3, c.livesGained);
+    EXPECT_EQ(hero.starsEaten, c.starsEaten);
+    EXPECT_EQ(energyLeft - 100000, c.energyGained - 2 * 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, HeroFullEffectTableTest, ::testing::Values(
+    FullTableCase{'L', 0, 0, 0},             // no effect, no life
+    FullTableCase{'o', 0, 2, 2 * 3720},      // the drink is drunk again in the next frame
+    FullTableCase{'d', 0, 2, 2 * 7440}));
+
+TEST_F(HeroTest, ACheckpointTouchedAgainSetsTheStartButKeepsItsRisingFlag) {
+    map({".....k.........", "###############", "###############"});
+    place(80, 192);
+    hero.vy = 8;
+    silence();
+    frame(0, 0, 0, 0, 0);
+    EXPECT_EQ(startx, 80);
+    EXPECT_EQ(starty, 192);
+    EXPECT_EQ(startf, 1);
+    ASSERT_TRUE(isAnimStarted(80, 192, 7));
+    frames(3, 0, 0, 0, 0, 0);                // the flag is still at its first picture
+    setStart(16, 100, 0);
+    frame(0, 0, 0, 0, 0);
+    EXPECT_EQ(startx, 80);
+    EXPECT_EQ(starty, 192);
+    EXPECT_EQ(startf, 1);
+    int count = -1;
+    for (int k = 0; k < kMaxAnims; k++)
+        if (aos[k].active && aos[k].x == 80 && aos[k].y == 192)
+            count = aos[k].count;
+    EXPECT_EQ(count, 4);                     // not restarted: four updates since the first touch
+    frames(20, 0, 0, 0, 0, 0);
+    EXPECT_EQ(at(5, 12), 19);                // the raised flag triggers nothing any more
+}
+
+TEST_F(HeroTest, TheToiletIsIgnoredWithAnEmptyBellyAndWhileFarting) {
+    const struct { int stars; int state; int sits; } cases[] = {
+        {0, 0, 0},          // nothing to do there
+        {18, 1, 0},         // the fart animation runs
+        {1, 0, 1},
+        {19, 0, 1},
+    };
+    for (auto &c : cases) {
+        map({".....T.........", "###############", "###############"});
+        place(80, 192);
+        hero.vy = 8;
+        hero.starsEaten = c.stars;
+        hero.toiletState = c.state;
+        frame(0, 0, 0, 0, 0);
+        EXPECT_EQ(hero.toiletState == 2, c.sits) << "stars " << c.stars << " state " << c.state;
+        if (c.sits) {
+            EXPECT_EQ(hero.starsEaten, 0);
+        }
+    }
+}
+
+TEST_F(HeroTest, TheToiletVisitShowsItsPicturesAndPlaysTheDoorsAndTheFartOnCue) {
+    if (!soundsLoaded())
+        GTEST_SKIP() << "no effects loaded";
+    map(kFloor40);
+    place(80, 192);
+    hero.toiletState = 2;
+    hero.toiletTicks = 0;
+    hero.starsEaten = 0;
+    const struct { int from, to, image; } pictures[] = {
+        {1, 15, 260}, {16, 31, 261}, {32, 47, 262}, {48, 159, 263}, {160, 175, 264}, {176, 191, 265}};
+    int heardAt[4] = {0, 0, 0, 0};           // closedoor, fart, opendoor, closedoor again
+    for (int c = 1; c <= 191; c++) {
+        silence();
+        frame(0, 0, 0, 0, 0);
+        ASSERT_EQ(hero.toiletTicks, c);
+        for (auto &p : pictures)
+            if (c >= p.from && c <= p.to) {
+                EXPECT_EQ(hero.sprite, p.image) << "c " << c;
+            }
+        if (heard(CLOSEDOOR))
+            heardAt[heardAt[0] ? 3 : 0] = c;
+        if (heard(FART))
+            heardAt[1] = c;
+        if (heard(OPENDOOR))
+            heardAt[2] = c;
+    }
+    EXPECT_EQ(heardAt[0], 40);
+    EXPECT_EQ(heardAt[1], 104);
+    EXPECT_EQ(heardAt[2], 150);
+    EXPECT_EQ(heardAt[3], 185);
+}
+
+TEST_F(HeroTest, TheToiletVisitEndsOnAWalkingPictureOfTheHeading) {
+    const struct { int lastRight; int cheat2; int sprite; int standing; } cases[] = {
+        {1, 0, 5, 68}, {0, 0, 1, 65}, {1, 1, 242, 242}, {0, 1, 246, 246}};
+    for (auto &c : cases) {
+        map(kFloor40);
+        place(80, 192);
+        cheatStruct[2] = c.cheat2;
+        last_right = c.lastRight;
+        last_left = 0;
+        hero.toiletState = 2;
+        hero.toiletTicks = 0;
+        frames(192, 0, 0, 0, 0, 0);
+        EXPECT_EQ(hero.toiletState, 0);
+        EXPECT_EQ(hero.sprite, c.sprite) << "last_right " << c.lastRight << " cheat " << c.cheat2;
+        frame(0, 0, 0, 0, 0);
+        EXPECT_EQ(hero.sprite, c.standing) << "last_right " << c.lastRight << " cheat " << c.cheat2;
+    }
+}
+
+TEST_F(HeroTest, FartAnimationFacingLeftCountsItsPicturesDown) {
+    map(kFloor40);
+    place(400, 192);
+    settle();
+    hero.starsEaten = 18;
+    hero.toiletState = 1;
+    hero.toiletTicks = 0;
+    for (int k = 1; k <= 47; k++) {
+        frame(1, 0, 0, 0, 0);
+        ASSERT_EQ(hero.toiletState, 1) << k;
+        EXPECT_EQ(hero.sprite, 256 - (k >> 4)) << k;
+    }
+    frame(1, 0, 0, 0, 0);
+    EXPECT_EQ(hero.sprite, 241);
+}
+
+TEST_F(HeroTest, AfterFiveHundredIdleFramesTheHeroFacesTheViewerExceptOnALadder) {
+    const struct { int stars; int cheat2; int ladder; int at500; int at501; } cases[] = {
+        {0, 0, 0, 65, 24},          // a standing picture first, then facing the viewer
+        {16, 0, 0, 242, 241},       // full-bellied: no standing picture, then the full front
+        {0, 1, 0, 242, 241},
+        {0, 0, 1, 65, 65},          // hanging on a ladder: it never turns to the viewer
+    };
+    for (auto &c : cases) {
+        map({".....H.........", ".....H.........", "###############", "###############"});
+        place(c.ladder ? 80 : 32, c.ladder ? 176 : 192);
+        hero.vy = c.ladder ? 0 : 8;
+        cheatStruct[2] = c.cheat2;
+        hero.starsEaten = c.stars;
+        hero.sprite = c.stars > 15 || c.cheat2 ? 242 : 1;
+        for (int k = 0; k < 500; k++)
+            frame(0, 0, 0, 0, 0);
+        EXPECT_EQ(hero.waitTicks, 500);
+        EXPECT_EQ(hero.sprite, c.at500) << "case stars " << c.stars;
+        frame(0, 0, 0, 0, 0);
+        EXPECT_EQ(hero.sprite, c.at501) << "case stars " << c.stars;
+    }
+}
+
+TEST_F(HeroTest, FloatingAwaySwaysTwelvePixelsEachSideEverySixtyFourFrames) {
+    map(kFloor40);
+    place(64, 100);
+    killFigure(&hero, 65);
+    const struct { int t; int x; int sprite; } cases[] = {
+        {0, 76, 214}, {4, 72, 215}, {8, 67, 216}, {16, 59, 215}, {32, 52, 216}, {48, 60, 214},
+        {64, 76, 215}};
+    int t = 0, y = hero.y;
+    for (auto &c : cases) {
+        while (t <= c.t) {
+            walk(&hero, 0, 0, 0, 0, 0, step, nullptr, 0);
+            t++;
+        }
+        EXPECT_EQ(hero.x, c.x) << "t " << c.t;
+        EXPECT_EQ(hero.xHalf, 2 * c.x) << "t " << c.t;
+        EXPECT_EQ(hero.sprite, c.sprite) << "t " << c.t;
+        EXPECT_LE(hero.y, y);
+        y = hero.y;
+    }
+    EXPECT_LT(hero.y, 100 - 100);            // ever faster upwards
+}
+
+TEST_F(HeroTest, OnlyWaterBlocksAtTheCentreMakeTheHeroWet) {
+    const struct { int code; int wet; } cases[] = {
+        {145, 1}, {146, 1}, {160, 1}, {161, 1}, {162, 1}, {165, 1}, {168, 1},
+        {144, 0}, {147, 0}, {159, 0}, {169, 0}, {0, 0}};
+    map({"..", ".."});
+    for (auto &c : cases) {
+        mapData[1 * kMapRows + 13].block = c.code;
+        place(16, 208);
+        EXPECT_EQ(isWet(&hero), c.wet) << "code " << c.code;
+        place(8, 208);                       // centre at x 16: still the same cell
+        EXPECT_EQ(isWet(&hero), c.wet) << "code " << c.code;
+        place(24, 208);                      // centre beyond the right end of the map
+        EXPECT_EQ(isWet(&hero), 0) << "code " << c.code;
+    }
+}
+
+TEST_F(HeroTest, ARisingPlatformCrushesTheHeroIntoASpikeRow) {
+    map({".....^.........", "...............", "...............", "...............",
+         "...............", "...............", "...............", "...............",
+         "#####.#########"});
+    platforms[0] = {80, 160, -1, 0};
+    pcount = 1;
+    place(80, 144);
+    hero.vy = 8;
+    for (int k = 0; k < 200 && !hero.dying; k++) {
+        updatePlatforms(&hero);
+        walk(&hero, 0, 0, 0, 0, 0, step, nullptr, 0);
+    }
+    EXPECT_EQ(hero.dying, 2);                // squashed, not spiked
+    EXPECT_EQ(hero.y, 112);
+}

@@ -476,3 +476,88 @@ TEST_F(TileDrawTest, BlockDrawingClipsToTheView) {
     drawBlock(100 - 15, 0, 21);
     EXPECT_EQ(imageAt(0, 0), 21);
 }
+
+// The water blocks come from their own four frames; this fixture marks each frame and block.
+class AnimatedTileTest : public TileDrawTest {
+protected:
+    SDL_Surface *savedWater[kWaterFrames][2];
+
+    void SetUp() override {
+        TileDrawTest::SetUp();
+        std::memcpy(savedWater, wblocks, sizeof savedWater);
+        for (int f = 0; f < kWaterFrames; f++)
+            for (int k = 0; k < 2; k++) {
+                wblocks[f][k] = SDL_CreateRGBSurface(0, 16, 16, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+                SDL_FillRect(wblocks[f][k], nullptr, (Uint32)(water(f, k) + 1));
+            }
+    }
+
+    void TearDown() override {
+        for (int f = 0; f < kWaterFrames; f++)
+            for (int k = 0; k < 2; k++)
+                SDL_FreeSurface(wblocks[f][k]);
+        std::memcpy(wblocks, savedWater, sizeof savedWater);
+        TileDrawTest::TearDown();
+    }
+
+    static int water(int frame, int k) { return 1000 + 10 * frame + k; }
+};
+
+TEST_F(AnimatedTileTest, AnimatedBlocksFollowTheTickAndTheirPhase) {
+    const struct { int code; int phase; int tick; int image; } cases[] = {
+        {160, 0, 0, water(0, 0)}, {160, 9, 8, water(1, 0)}, {161, 0, 16, water(2, 1)},
+        {161, 0, 31, water(3, 1)}, {161, 0, 32, water(0, 1)},  // the water ignores the phase
+        {127, 0, 0, 127}, {127, 5, 8, 147}, {147, 0, 0, 127}, {147, 0, 15, 147},
+        {167, 0, 0, 167}, {167, 0, 8, 168}, {168, 0, 16, 167},
+        {105, 0, 0, 87}, {105, 0, 16, 87}, {105, 0, 32, 105}, {105, 0, 63, 105}, {105, 0, 64, 87},
+        {105, 16, 16, 105}, {105, 31, 0, 87}, {105, 31, 1, 105},   // the trap opens by its phase
+        {42, 7, 1, 185}, {41, 3, 0, 206}, {41, 4, 0, 207}, {41, 0, 32, 229}, {41, 0, 44, 226},
+        {41, 0, 52, 208}, {41, 0, 63, 206},
+        {84, 0, 0, -1}, {0, 0, 0, -1}, {58, 0, 0, 58}, {250, 0, 0, 250}};
+    map({"."});
+    for (auto &c : cases) {
+        SDL_FillRect(screen, nullptr, 0);
+        mapData[14].block = c.code;
+        mapData[14].phase = c.phase;
+        drawTiles(c.tick, 0);
+        EXPECT_EQ(imageAt(8, 232), c.image) << "code " << c.code << " phase " << c.phase
+                                            << " tick " << c.tick;
+    }
+}
+
+TEST_F(AnimatedTileTest, TheBackgroundRepeatsAcrossTheScreenShiftedByItsOffset) {
+    // 100 x 70 pixels, each column of its own colour: column n has the value n + 1
+    SDL_Surface *image = SDL_CreateRGBSurface(0, 100, 70, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    for (int x = 0; x < 100; x++) {
+        SDL_Rect r = {x, 0, 1, 70};
+        SDL_FillRect(image, &r, (Uint32)(x + 1));
+    }
+    const struct { int offset; int sx; int sy; int column; } cases[] = {
+        {0, 0, 0, 0}, {0, 319, 239, 19}, {130, 0, 0, 30}, {130, 69, 10, 99}, {130, 70, 10, 0},
+        {130, 319, 100, 49}, {130, 5, 239, 35}, {199, 0, 70, 99}, {199, 1, 210, 0}};
+    for (auto &c : cases) {
+        SDL_FillRect(screen, nullptr, 0);
+        drawLoop(image, c.offset);
+        EXPECT_EQ(imageAt(c.sx, c.sy), c.column)
+            << "offset " << c.offset << " at " << c.sx << "," << c.sy;
+    }
+    SDL_FreeSurface(image);
+}
+
+TEST_F(AnimatedTileTest, OnALadderTheHeroIsDrawnWithTheClimbingPictures) {
+    map({"..H.", "..H.", "####"});
+    const struct { int x; int sprite; int image; } cases[] = {
+        {32, 1, 27}, {32, 2, 28}, {32, 3, 28}, {32, 4, 27}, {32, 65, 27}, {32, 68, 27},
+        {16, 2, 2}, {16, 65, 65}};                 // beside the ladder: the picture itself
+    for (auto &c : cases) {
+        SDL_FillRect(screen, nullptr, 0);
+        place(c.x, 192);
+        hero.sprite = c.sprite;
+        drawFigure(&hero);
+        EXPECT_EQ(imageAt(c.x + 8, 200), c.image) << "x " << c.x << " sprite " << c.sprite;
+    }
+    hero.active = 0;
+    SDL_FillRect(screen, nullptr, 0);
+    drawFigure(&hero);
+    EXPECT_EQ(imageAt(40, 200), -1);               // an absent hero is not drawn
+}
