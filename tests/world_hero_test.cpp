@@ -918,3 +918,30 @@ TEST_F(HeroTest, ARisingPlatformCrushesTheHeroIntoASpikeRow) {
     EXPECT_EQ(hero.dying, 2);                // squashed, not spiked
     EXPECT_EQ(hero.y, 112);
 }
+
+TEST_F(HeroTest, AnEnemySoundAlreadyPlayedKeepsTheHoleQuiet) {
+    map({"...............", "#####.#########", "#####.#########"});
+    place(80, 192);
+    hero.deathSound = 5;                     // the killed-by-enemy sound's channel
+    for (int k = 0; k < 200 && !hero.dying; k++) {
+        frame(0, 0, 0, 0, 0);
+        ASSERT_EQ(hero.deathSound, 5) << "frame " << k;
+    }
+    EXPECT_EQ(hero.dying, 1);
+}
+
+TEST_F(HeroTest, AOneScreenLevelNeverScrolls) {
+    map({"....................", "####################", "####################"});
+    place(16, 192);
+    settle();
+    for (int k = 0; k < 300; k++) {
+        frame(0, 1, 0, 0, 0);
+        ASSERT_EQ(step, 0) << "frame " << k;
+    }
+    EXPECT_EQ(hero.x, 304);                  // flush against the map's right end
+    for (int k = 0; k < 300; k++) {
+        frame(1, 0, 0, 0, 0);
+        ASSERT_EQ(step, 0) << "frame " << k;
+    }
+    EXPECT_EQ(hero.x, 0);
+}
