@@ -10,8 +10,11 @@
 
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -503,6 +506,29 @@ struct Search {
         }
     }
 
+    // The keys, frame by frame (1 left, 2 right, 4 jump), of a route from the start to the
+    // exit made of ground moves only; empty when every route needs a ladder or a lift.
+    std::vector<int> routeKeys(Place start) {
+        std::vector<int> keys;
+        if (finish.from.col < 0)
+            return keys;
+        std::vector<Move> route;
+        route.push_back(finish);
+        Place p = finish.from;
+        while (!(p.col == start.col && p.row == start.row) && parent.count(p)) {
+            route.push_back(parent[p]);
+            p = parent[p].from;
+        }
+        if (!(p.col == start.col && p.row == start.row))
+            return keys;
+        for (size_t k = route.size(); k-- > 0;) {
+            const Move &m = route[k];
+            ex.play(m.from, -1, m.dir, m.pre, m.d0, m.d1);
+            keys.insert(keys.end(), ex.lastKeys.begin(), ex.lastKeys.end());
+        }
+        return keys;
+    }
+
     // Places from which no sequence of moves leads to a finishing move.
     std::vector<Place> deadEnds() const {
         std::map<Place, std::vector<Place>> back;
@@ -680,24 +706,12 @@ TEST_P(LevelsContent, TheExitCanBeReachedFromEveryPlaceOnTheWay) {
             printf("%s\n", line.c_str());
         }
     }
-    if (getenv("ZEBLON_LEVEL_ROUTE") && s.finish.from.col >= 0) {
+    if (getenv("ZEBLON_LEVEL_ROUTE")) {
         // the keys of a route made of ground moves only, one line per frame: left right jump
-        std::vector<Move> route;
-        route.push_back(s.finish);
-        Place p = s.finish.from;
-        while (!(p.col == start.col && p.row == start.row) && s.parent.count(p)) {
-            route.push_back(s.parent[p]);
-            p = s.parent[p].from;
-        }
+        std::vector<int> keys = s.routeKeys(start);
         FILE *out = fopen(getenv("ZEBLON_LEVEL_ROUTE"), "w");
-        if (out && p.col == start.col && p.row == start.row) {
-            for (size_t k = route.size(); k-- > 0;) {
-                const Move &m = route[k];
-                s.ex.play(m.from, -1, m.dir, m.pre, m.d0, m.d1);
-                for (int keys : s.ex.lastKeys)
-                    fprintf(out, "%d %d %d\n", keys & 1, (keys >> 1) & 1, (keys >> 2) & 1);
-            }
-        }
+        for (size_t k = 0; out && k < keys.size(); k++)
+            fprintf(out, "%d %d %d\n", keys[k] & 1, (keys[k] >> 1) & 1, (keys[k] >> 2) & 1);
         if (out)
             fclose(out);
     }
@@ -861,3 +875,131 @@ TEST_F(LevelSearch, FindsTheJumpsTheHeroCanMakeAndNoOthers) {
         cells.clear();
     }
 }
+
+// A few levels played through by the game itself: the route the search finds, pressed as keys
+// in a demo, on the level as the test map, with every monster, effect and rule of the game
+// running. The route takes no notice of the monsters, so the levels chosen are ones where
+// their bites cost energy but not the attempt.
+class LevelPlaythrough : public LevelsContent {};
+
+namespace {
+
+std::map<std::string, int> traceColumns(const std::string &header) {
+    std::map<std::string, int> col;
+    std::istringstream in(header);
+    std::string name;
+    int n = 0;
+    while (in >> name)
+        col[name] = n++;
+    return col;
+}
+
+std::vector<std::vector<std::string>> traceRows(const std::string &path, std::map<std::string, int> *col) {
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line))
+        return rows;
+    *col = traceColumns(line);
+    while (std::getline(in, line)) {
+        std::istringstream cells(line);
+        std::vector<std::string> row;
+        std::string cell;
+        while (cells >> cell)
+            row.push_back(cell);
+        if (row.size() == col->size())
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_P(LevelPlaythrough, TheGameFinishesTheLevelAlongTheFoundRoute) {
+    const LevelCase &lc = GetParam();
+    Place start = load(lc.level);
+    Search s;
+    s.run(start);
+    std::vector<int> keys = s.routeKeys(start);
+    ASSERT_FALSE(keys.empty()) << "no route of ground moves";
+
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);   // the build folder (SetUp went there)
+    std::string build = cwd;
+    char tmpl[] = "/tmp/zeblon-levels-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    char name[32];
+    snprintf(name, sizeof name, "/maps-build/level%02d.bin", lc.level);
+    ASSERT_EQ(symlink((build + "/data").c_str(), (dir + "/data").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/maps").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((build + name).c_str(), (dir + "/maps/test.bin").c_str()), 0);
+
+    auto run = [&](const std::string &events, int endTick) {
+        std::ofstream demo(dir + "/demo.txt");
+        demo << "zeblon-demo 1\nseed 7\n5 keydown 40 13\n7 keyup 40 13\n" << events << endTick << " end\n";
+        demo.close();
+        std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + build +
+                          "/zeblon' -timedemo demo.txt -trace trace.txt -t > out.txt 2>&1";
+        EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
+    };
+    // first run: the tick at which the hero's first frame on the test map is read
+    run("", 60);
+    std::map<std::string, int> col;
+    auto rows = traceRows(dir + "/trace.txt", &col);
+    long t0 = -1;
+    for (auto &r : rows)
+        if (r[col["screen"]] == "game" && r[col["level"]] == "-1" && r[col["active"]] == "1" &&
+            r[col["i"]] == "0") {
+            t0 = atol(r[col["tick"]].c_str());
+            break;
+        }
+    ASSERT_GE(t0, 0) << "the test map did not start";
+    // the route, after the freeze at the level start
+    static const char *code[3] = {"80 1073741904", "79 1073741903", "44 32"};
+    std::string events;
+    int held = 0;
+    long tick = t0 + 120;
+    for (int k : keys) {
+        for (int b = 0; b < 3; b++)
+            if (((k ^ held) >> b) & 1)
+                events += std::to_string(tick) + ((k >> b) & 1 ? " keydown " : " keyup ") + code[b] + "\n";
+        held = k;
+        tick++;
+    }
+    for (int b = 0; b < 3; b++)
+        if ((held >> b) & 1)
+            events += std::to_string(tick) + " keyup " + code[b] + "\n";
+    run(events, (int)tick + 60);
+    rows = traceRows(dir + "/trace.txt", &col);
+    int finished = 0, died = 0;
+    long furthest = 0;
+    for (auto &r : rows) {
+        if (r[col["screen"]] != "game" || r[col["level"]] != "-1")
+            continue;
+        if (r[col["dying"]] != "0")
+            died = 1;
+        if (!died && atol(r[col["x"]].c_str()) > furthest)
+            furthest = atol(r[col["x"]].c_str());
+        if (r[col["madeIt"]] == "1" && !died) {
+            finished = 1;
+            break;
+        }
+    }
+    EXPECT_TRUE(finished) << "the hero got to x " << furthest << (died ? " and died" : "") << "; end column x "
+                          << endx;
+    std::string cmd = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+const LevelCase kPlayed[] = {
+    {4, 3, COAST, 1, 0},     // pools, fish, holes
+    {15, 2, FOREST, 1, 0},   // crumbling bridges, spikes, beetles
+};
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlaythrough, ::testing::ValuesIn(kPlayed),
+                         [](const ::testing::TestParamInfo<LevelCase> &info) {
+                             char name[16];
+                             snprintf(name, sizeof name, "level%02d", info.param.level);
+                             return std::string(name);
+                         });
