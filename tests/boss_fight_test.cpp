@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -128,6 +129,15 @@ TEST_F(BossFight, TenStompsInOneLifeWinTheLastLevelAndTheEndingLeadsToTheTitle) 
     EXPECT_EQ(t.get(title, "bossEnergy"), 100);
     EXPECT_EQ(t.get(title, "lives"), 3);
     EXPECT_EQ(t.get(title, "score"), 0);
+
+    // Winning the last level saves nothing: the save (written again, under a new mask, when
+    // CONTINUE started level 34) still names level 33.
+    std::ifstream save(dir + "/savegame.dat", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(save)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 4u);
+    const unsigned char *b = (const unsigned char *)bytes.data();
+    EXPECT_EQ(b[1] ^ b[2], 33);
+    EXPECT_EQ(b[3] ^ b[0], 33);
 }
 
 }  // namespace
