@@ -348,23 +348,22 @@ TEST_F(DemoTest, FinishingTheTestLevelLeadsToTheTitleOnTheTestMap) {
 }
 
 // A real level in play (the pause menu is offered on levels 1 and up only): a save naming
-// level 1 as done, so that CONTINUE on the title starts the loose level02.bin.
-class PauseGameTest : public DemoTest {
+// the level before as done, so that CONTINUE on the title starts the loose level file.
+class RealLevelTest : public DemoTest {
 protected:
-    int t0 = -1;            // tick of frame 0 of level 2
+    int t0 = -1;            // tick of frame 0 of the level
 
-    void SetUp() override {
-        DemoTest::SetUp();
-        std::vector<unsigned char> bin = levelBytes(kFlat);
-        ASSERT_EQ(levelmap::writeFile((dir + "/level02.bin").c_str(), bin.data(), bin.size()), 0);
-        const unsigned char save[4] = {0x12, 0x01 ^ 0x34, 0x34, 0x01 ^ 0x12};
+    void startLevel(int lev, const std::vector<std::string> &rows) {
+        char name[32];
+        snprintf(name, sizeof name, "/level%02d.bin", lev);
+        std::vector<unsigned char> bin = levelBytes(rows);
+        ASSERT_EQ(levelmap::writeFile((dir + name).c_str(), bin.data(), bin.size()), 0);
+        const unsigned char v = (unsigned char)(lev - 1);
+        const unsigned char save[4] = {0x12, (unsigned char)(v ^ 0x34), 0x34, (unsigned char)(v ^ 0x12)};
         ASSERT_EQ(levelmap::writeFile((dir + "/savegame.dat").c_str(), save, 4), 0);
-        Trace first = playLevel(700);
-        long r = -1;
-        for (size_t k = 0; k < first.rows.size() && r < 0; k++)
-            if (first.get(k, "level") == 2 && first.get(k, "i") == 0)
-                r = (long)k;
-        ASSERT_GE(r, 0) << "CONTINUE leads to level 2";
+        Trace first = playLevel(450);      // the title is left near tick 320
+        long r = row(first, lev, 0);
+        ASSERT_GE(r, 0) << "CONTINUE leads to level " << lev;
         t0 = (int)first.get(r, "tick");
     }
 
@@ -389,6 +388,14 @@ protected:
             if (t.get(k, "level") == lev && t.get(k, "i") == i)
                 return (long)k;
         return -1;
+    }
+};
+
+class PauseGameTest : public RealLevelTest {
+protected:
+    void SetUp() override {
+        RealLevelTest::SetUp();
+        startLevel(2, kFlat);
     }
 };
 
@@ -434,7 +441,7 @@ TEST_F(PauseGameTest, StartOverCostsALifeAndRestartsTheLevel) {
     key(t0 + 90, kEscape);
     key(t0 + 100, kUp);                      // GO ON -> START OVER
     key(t0 + 110, kReturn);
-    Trace t = playLevel(t0 + 400);
+    Trace t = playLevel(t0 + 330);
     long opened = row(t, 2, 90);
     ASSERT_GE(opened, 0);
     EXPECT_EQ(t.get(opened, "paused"), 1);
@@ -450,4 +457,30 @@ TEST_F(PauseGameTest, StartOverCostsALifeAndRestartsTheLevel) {
     EXPECT_EQ(t.get(again, "level"), 2);
     EXPECT_EQ(t.get(again, "i"), 0);
     EXPECT_EQ(t.get(again, "dying"), 0);
+}
+
+TEST_F(RealLevelTest, TheBossLevelWonShowsTheEndingUntilAKeyThenTheTitle) {
+    startLevel(34, {"....................",
+                    "..S...X.............",
+                    "####################",
+                    "####################"});
+    down(t0 + 81, kRight);
+    up(t0 + 140, kRight);
+    key(t0 + 440, kReturn);                   // past the tally
+    key(t0 + 470, kReturn);                   // past the ending picture
+    key(t0 + 490, kReturn);                   // the name entry: the score earns a place
+    Trace t = playLevel(t0 + 540);
+    long won = t.find("madeIt", 1);
+    ASSERT_GE(won, 0);
+    EXPECT_EQ(t.get(won, "level"), 34);
+    long ending = t.find("level", 35, won);
+    ASSERT_GE(ending, 0) << "the ending picture";
+    EXPECT_LT(t.get(ending, "tick"), t0 + 470);
+    ASSERT_LT(ending + 1, (long)t.rows.size());
+    EXPECT_GE(t.get(ending + 1, "tick"), t0 + 470) << "one picture, then it waits for a key";
+    long title = t.find("level", 0, ending);
+    ASSERT_GE(title, 0) << "the title follows the ending";
+    EXPECT_EQ(t.get(title, "lives"), 3);
+    EXPECT_EQ(t.get(title, "score"), 0);
+    EXPECT_EQ(t.get(title, "workflow"), -3) << "the title shows the hiscore table";
 }
