@@ -1,5 +1,6 @@
 // world_loop_test.cpp -- the pause menu: line wrapping, the crossed-out START OVER with one
-// life, activation, the skip line of the cheat, mouse rows
+// life, activation, the skip line of the cheat, mouse rows; hunger and breath; the speed boost
+// and the goal effect; the game-state columns of the trace
 #include "world_fixture.h"
 
 #include "keyhelper_sdl2.h"
@@ -212,4 +213,52 @@ TEST_F(BoostTest, TheGoalEffectFinishesTheLevelAndTheBoostWinsATie) {
     animsFinished(&hero, kAnimBoostDone | kAnimGoalDone, &savedTempo);
     EXPECT_EQ(hero.madeIt, 0);
     EXPECT_EQ(hero.boostTimer, 600);
+}
+
+// The game's columns of a trace line: named by the game's own names, values in the same order.
+TEST_F(WorldTest, TraceColumnsNameTheGameStateInOrder) {
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *f = open_memstream(&buf, &len);
+    ASSERT_NE(f, nullptr);
+    traceGameState(f, 1);
+    fputc('\n', f);
+    level = 7;
+    energyLeft = 1234;
+    airLeft = 567;
+    score = 89;
+    lives = 4;
+    step = 321;
+    paused = 1;
+    workflow = 3;
+    monst[0].active = 1;
+    monst[5].active = 1;
+    monst[31].active = 2;
+    boss_state = kBossCircling;
+    bossEnergy = 60;
+    traceGameState(f, 0);
+    fclose(f);
+    std::string text(buf, len);
+    free(buf);
+    size_t cut = text.find('\n');
+    ASSERT_NE(cut, std::string::npos);
+    EXPECT_EQ(text.substr(0, cut),
+              " level i x y xHalf vy sprite active dying madeIt starsEaten toiletState"
+              " energyLeft airLeft score lives step paused workflow monsters boss_state bossEnergy");
+    std::vector<int> v;
+    const char *p = text.c_str() + cut + 1;
+    char *end = nullptr;
+    for (long x = strtol(p, &end, 10); end != p; x = strtol(p, &end, 10)) {
+        v.push_back((int)x);
+        p = end;
+    }
+    ASSERT_EQ(v.size(), 22u);
+    const int want[] = {7, 1234, 567, 89, 4, 321, 1, 3, 3, kBossCircling, 60};
+    EXPECT_EQ(v[0], want[0]);                                 // level
+    for (int k = 1; k < 11; k++)
+        EXPECT_EQ(v[11 + k], want[k]) << "column " << 11 + k; // energyLeft .. bossEnergy
+    paused = 0;
+    workflow = 0;
+    killMonsters();
+    boss_state = kBossInactive;
 }
