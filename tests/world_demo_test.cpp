@@ -303,6 +303,40 @@ TEST_F(GameOverTest, ContinueNoReturnsToTheTitle) {
     EXPECT_EQ(no.get(title, "active"), 0);
 }
 
+// Closing the window answers the continue prompt with no, on either screen of the game over.
+class GameOverCloseTest : public GameOverTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GameOverCloseTest, ClosingTheWindowReturnsToTheTitle) {
+    const int when = GetParam();             // ticks after the game over
+    events.clear();
+    key(5, kReturn);
+    if (when > 30)
+        key(tOver + 30, kReturn);            // past the picture: the continue prompt
+    at(tOver + when, "quit");
+    Trace t = play(tOver + 150);
+    long title = t.find("level", 0, t.find("lives", 0));
+    ASSERT_GE(title, 0);
+    EXPECT_GE(t.get(title, "tick"), tOver + when);
+    EXPECT_LT(t.get(title, "tick"), tOver + when + 20) << "no key needed";
+    EXPECT_EQ(t.get(title, "lives"), 3);
+    EXPECT_GE(t.rows.size(), (size_t)title + 50) << "the title goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GameOverCloseTest, ::testing::Values(10, 60));
+
+// A start marker above a hole: the hero is placed at the bottom edge of the screen and falls.
+TEST_F(DemoTest, AStartAboveAHoleStandsTheHeroAtTheBottomEdge) {
+    testMap({"....................",
+             "..S.................",
+             "##.#################",
+             "##.#################"});
+    Trace t = play(150);
+    long r = frameRow(t, 0);
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(t.get(r, "x"), 32);
+    EXPECT_EQ(t.get(r, "y"), 240);
+}
+
 TEST_F(DemoTest, ALostLifeRestartsAtTheLastCheckpoint) {
     // checkpoint at column 6, spikes at column 10
     testMap({"....................................",
@@ -483,4 +517,15 @@ TEST_F(RealLevelTest, TheBossLevelWonShowsTheEndingUntilAKeyThenTheTitle) {
     EXPECT_EQ(t.get(title, "lives"), 3);
     EXPECT_EQ(t.get(title, "score"), 0);
     EXPECT_EQ(t.get(title, "workflow"), -3) << "the title shows the hiscore table";
+}
+
+// A save naming the boss level as done continues on the boss level, not at the ending.
+TEST_F(RealLevelTest, ASaveOfTheBossLevelContinuesOnTheBossLevel) {
+    std::vector<unsigned char> bin = levelBytes(kFlat);
+    ASSERT_EQ(levelmap::writeFile((dir + "/level34.bin").c_str(), bin.data(), bin.size()), 0);
+    const unsigned char save[4] = {0x12, 34 ^ 0x34, 0x34, 34 ^ 0x12};
+    ASSERT_EQ(levelmap::writeFile((dir + "/savegame.dat").c_str(), save, 4), 0);
+    Trace t = playLevel(450);
+    EXPECT_GE(row(t, 34, 0), 0);
+    EXPECT_EQ(t.find("level", 35), -1);
 }
