@@ -98,6 +98,8 @@ struct Place {
 
 struct Lift {
     int x, top, bottom;   // column x and the range of the platform's top edge, pixels
+    int safeTop;          // the highest top edge a rider reaches from below without being
+                          // pressed against the ceiling over the lift
 };
 
 // One hero in flight or on foot, moved by the rules of the hero's movement.
@@ -144,6 +146,16 @@ public:
                 if (y > l.bottom)
                     l.bottom = y;
             }
+            // rising, the rider is squashed at an aligned height whose row above the head is
+            // solid or lethal
+            l.safeTop = l.top;
+            for (int py = l.bottom; py > l.top; py -= 16) {
+                int hy = py - 32;
+                if (hard(l.x, hy) || (hy >= 0 && isLeathalPos(l.x, hy))) {
+                    l.safeTop = py + 16;
+                    break;
+                }
+            }
             lifts.push_back(l);
         }
     }
@@ -171,12 +183,14 @@ public:
         return isLeathalPos(b.x + 2, b.y + 2) || isLeathalPos(b.x + 13, b.y + 2) ||
                isLeathalPos(b.x + 13, b.y + 13) || isLeathalPos(b.x + 2, b.y + 13);
     }
-    int liftUnder(const Body &b, int ny) const {
+    // The lift that catches a hero falling at vy, as the platforms test it: the hero's y
+    // within vy / 4 of a height the platform passes.
+    int liftUnder(const Body &b, int vy) const {
         for (size_t k = 0; k < lifts.size(); k++) {
             const Lift &l = lifts[k];
             if (b.x > l.x + 12 || b.x < l.x - 11)
                 continue;
-            if (ny + 16 >= l.top && ny + 16 <= l.bottom)
+            if (b.y + 16 >= l.top - (vy >> 2) && b.y + 16 <= l.bottom + (vy >> 2))
                 return (int)k;
         }
         return -1;
@@ -356,7 +370,8 @@ public:
                     b.vy++;
                     if (b.vy > (b.fallTicks <= 50 ? 11 : 12))
                         b.vy = b.fallTicks <= 50 ? 11 : 12;
-                    int lift = vy0 > 0 ? liftUnder(b, ny) : -1;
+                    int ground = b.x < 0 || b.x + 15 >= W() || solid(b.x, ny + 16, 1) || solid(b.x + 15, ny + 16, 1);
+                    int lift = vy0 > 0 && !ground ? liftUnder(b, vy0) : -1;
                     if (lift >= 0 && (jumped || f > 0)) {
                         b.y = ny;
                         return {RIDE, {b.x >> 4, (b.y + 8) >> 4}, lift};
@@ -497,8 +512,14 @@ struct Search {
                 else if (r.what == HANG)
                     ladderPlaces(todo, p, r.at.col, r.at.row);
                 else if (r.what == RIDE) {
+                    // on board at the landing height: down from there, and up as far as is safe
                     const Lift &l = ex.lifts[r.lift];
-                    for (int y = l.top; y <= l.bottom; y += 16)
+                    int from = (r.at.row + 1) * 16;
+                    if (from > l.safeTop || lift == r.lift)   // hopping on a rising lift gains nothing
+                        from = l.safeTop;
+                    if (from < l.top)
+                        from = l.top;
+                    for (int y = from; y <= l.bottom; y += 16)
                         if ((y & 15) == 0 && y >= 16)
                             add(todo, p, {l.x / 16, y / 16 - 1});
                 }
@@ -851,6 +872,20 @@ TEST_F(LevelSearch, FindsTheJumpsTheHeroCanMakeAndNoOthers) {
                                      "..........................", "..........................",
                                      "..........P...............", "..........................",
                                      "..........................", "#######.......############"}, 1, 0},
+        {"a lift ridden up to the ceiling squashes its rider first",
+         {
+                                     "..........................", "..........................", "...........###############",
+                                     "..........B###############", "...........###############", "...........###############",
+                                     "...........###############", "...........###############", "...........###############",
+                                     "...........###############", "..........P###############", "...........###############",
+                                     "...........###############", "...........###############", "##########.###############"}, 0, 0},
+        {"a lift ridden up short of the ceiling",
+         {
+                                     "..........................", "..........................", "..........................",
+                                     "..........B...............", "..........................", "...........###############",
+                                     "...........###############", "...........###############", "...........###############",
+                                     "...........###############", "..........P###############", "...........###############",
+                                     "...........###############", "...........###############", "##########.###############"}, 1, 0},
     };
     for (const Case &c : cases) {
         map(c.rows);
