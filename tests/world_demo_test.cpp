@@ -493,7 +493,10 @@ TEST_F(PauseGameTest, StartOverCostsALifeAndRestartsTheLevel) {
     EXPECT_EQ(t.get(again, "dying"), 0);
 }
 
-TEST_F(RealLevelTest, TheBossLevelWonShowsTheEndingUntilAKeyThenTheTitle) {
+// What ends the ending picture: a key, any pad button but button 0, a mouse click.
+class EndingTest : public RealLevelTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(EndingTest, TheBossLevelWonShowsTheEndingUntilAKeyThenTheTitle) {
     startLevel(34, {"....................",
                     "..S...X.............",
                     "####################",
@@ -501,7 +504,17 @@ TEST_F(RealLevelTest, TheBossLevelWonShowsTheEndingUntilAKeyThenTheTitle) {
     down(t0 + 81, kRight);
     up(t0 + 140, kRight);
     key(t0 + 440, kReturn);                   // past the tally
-    key(t0 + 470, kReturn);                   // past the ending picture
+    at(t0 + 455, "joybutton down 0");         // pad button 0 does not end it
+    at(t0 + 457, "joybutton up 0");
+    const std::string how = GetParam();
+    if (how == "key") {
+        key(t0 + 470, kReturn);
+    } else if (how == "pad") {
+        at(t0 + 470, "joybutton down 1");
+        at(t0 + 472, "joybutton up 1");
+    } else {
+        at(t0 + 470, "mousedown 1 100 100");
+    }
     key(t0 + 490, kReturn);                   // the name entry: the score earns a place
     Trace t = playLevel(t0 + 540);
     long won = t.find("madeIt", 1);
@@ -529,3 +542,5 @@ TEST_F(RealLevelTest, ASaveOfTheBossLevelContinuesOnTheBossLevel) {
     EXPECT_GE(row(t, 34, 0), 0);
     EXPECT_EQ(t.find("level", 35), -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndingTest, ::testing::Values("key", "pad", "click"));
