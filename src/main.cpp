@@ -953,6 +953,8 @@ int run(int testMode) {
                 lastKey = 0;
                 if (paused)
                     pauseMenu(&hero);
+                else
+                    checkMouseLine(nullptr, nullptr, 0, 0, 0, nullptr);  // no use in play, as below
             } else {
                 checkKey(level, hero.active && !hero.dying);
                 if (cheatStruct[5]) {
@@ -962,6 +964,10 @@ int run(int testMode) {
                 if (paused) {
                     pauseMenu(&hero);
                 } else {
+                    // A click in play has no use; left pending it would act on the next pause
+                    // menu the moment it opens (a click on GO ON would close it at once).
+                    if (level != 0)
+                        checkMouseLine(nullptr, nullptr, 0, 0, 0, nullptr);
                     // 6. the world, in its fixed order: effects, monsters, boss, platforms
                     animsFinished(&hero, updateAnims(), &savedTempo);
                     updateMonsters(&hero);

@@ -493,6 +493,22 @@ TEST_F(PauseGameTest, StartOverCostsALifeAndRestartsTheLevel) {
     EXPECT_EQ(t.get(again, "dying"), 0);
 }
 
+// A click in play is dropped: it must not act on a pause menu opened later (here it lies on
+// the GO ON row, which would close the menu the moment it opens).
+TEST_F(PauseGameTest, AClickInPlayDoesNotActOnTheNextPauseMenu) {
+    at(t0 + 90, "mousedown 1 160 146");     // GO ON's row of the pause menu
+    key(t0 + 100, kEscape);
+    Trace t = playLevel(t0 + 140);
+    long opened = row(t, 2, 100);
+    ASSERT_GE(opened, 0);
+    long later = row(t, 2, 100 + 20);
+    ASSERT_GE(later, 0) << "the world stays frozen: the frame counter goes on while paused";
+    for (long r = opened + 1; r <= later; r++) {
+        ASSERT_EQ(t.get(r, "paused"), 1) << "frame " << t.get(r, "i");
+        EXPECT_EQ(t.get(r, "workflow"), 2);
+    }
+}
+
 // What ends the ending picture: a key, any pad button but button 0, a mouse click.
 class EndingTest : public RealLevelTest, public ::testing::WithParamInterface<const char *> {};
 
