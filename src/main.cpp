@@ -55,6 +55,35 @@ static const char *optionFile(int argc, char **argv, int *i)
     return argv[*i];
 }
 
+// The options that set one setting to one value.
+struct SettingOption {
+    const char *name;
+    int *setting;
+    int value;
+};
+
+static const SettingOption kSettingOptions[] = {
+    {"-w",    &fs,            0},  // window
+    {"-fs",   &fs,            1},  // full screen
+    {"-x1",   &ScalingMethod, 0},  // no zoom
+    {"-x2",   &ScalingMethod, 1},  // plain 2x
+    {"-s2x",  &ScalingMethod, 2},  // Scale2X
+    {"-sl2",  &ScalingMethod, 3},  // scanlines
+    {"-bl2",  &ScalingMethod, 4},  // bilinear
+    {"-aa",   &ScalingMethod, 5},  // antialias
+    {"-50HZ", &set50HZMode,   1},  // the display refreshes at 50 Hz
+    {"-b16",  &bpp,           16}, // colour depth
+    {"-b24",  &bpp,           24},
+};
+
+static const SettingOption *settingOption(const char *arg)
+{
+    for (const SettingOption &o : kSettingOptions)
+        if (strcmp(arg, o.name) == 0)
+            return &o;
+    return nullptr;
+}
+
 void parseCommandLine(int argc, char **argv, StartOptions *options)
 {
     memset(options, 0, sizeof *options);
@@ -65,29 +94,10 @@ void parseCommandLine(int argc, char **argv, StartOptions *options)
     // Left to right, later arguments win; unknown arguments are ignored.
     for (int i = 1; i < argc; i++) {
         const char *a = argv[i];
-        if (strcmp(a, "-w") == 0)
-            fs = 0;
-        else if (strcmp(a, "-fs") == 0)
-            fs = 1;
-        else if (strcmp(a, "-x1") == 0)
-            ScalingMethod = 0;
-        else if (strcmp(a, "-x2") == 0)
-            ScalingMethod = 1;
-        else if (strcmp(a, "-s2x") == 0)
-            ScalingMethod = 2;
-        else if (strcmp(a, "-sl2") == 0)
-            ScalingMethod = 3;
-        else if (strcmp(a, "-bl2") == 0)
-            ScalingMethod = 4;
-        else if (strcmp(a, "-aa") == 0)
-            ScalingMethod = 5;
-        else if (strcmp(a, "-50HZ") == 0)
-            set50HZMode = 1;
-        else if (strcmp(a, "-b16") == 0)
-            bpp = 16;
-        else if (strcmp(a, "-b24") == 0)
-            bpp = 24;
-        else if (strcmp(a, "-t") == 0) {
+        const SettingOption *o = settingOption(a);
+        if (o) {
+            *o->setting = o->value;
+        } else if (strcmp(a, "-t") == 0) {
             ScalingMethod = 0;
             fs = 0;
             bpp = 16;
