@@ -23,6 +23,18 @@ struct Legend {
     int symbol[256];              // first character naming each code, -1 none
 };
 
+// The line starting at *pos, without its "\n" or "\r\n"; *pos moves past it.
+inline std::string nextLine(const std::string &text, size_t *pos) {
+    size_t end = text.find('\n', *pos);
+    if (end == std::string::npos)
+        end = text.size();
+    std::string line = text.substr(*pos, end - *pos);
+    *pos = end + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
 inline void clearLegend(Legend *l) {
     for (int k = 0; k < 256; k++)
         l->code[k] = l->symbol[k] = -1;
@@ -34,14 +46,8 @@ inline int parseLegend(const std::string &text, Legend *l, std::string *err) {
     size_t pos = 0;
     int lineNo = 0;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
+        std::string line = nextLine(text, &pos);
         lineNo++;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         if (line.empty() || line[0] == ';')
             continue;
         unsigned char c = (unsigned char)line[0];
@@ -70,14 +76,8 @@ inline int compileLevel(const std::string &text, const Legend &l, std::vector<un
     size_t pos = 0;
     int lineNo = 0;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
+        std::string line = nextLine(text, &pos);
         lineNo++;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         if (!line.empty() && line[0] == ';')
             continue;
         if (rows.size() == (size_t)kRows) {
