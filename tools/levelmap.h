@@ -174,7 +174,7 @@ inline int writeFile(const char *path, const void *data, size_t size) {
     FILE *f = fopen(path, "wb");
     if (!f)
         return -1;
-    size_t n = fwrite(data, 1, size, f);
+    size_t n = size ? fwrite(data, 1, size, f) : 0;  // an empty file may come with no buffer
     int bad = fclose(f) != 0 || n != size;
     return bad ? -1 : 0;
 }
