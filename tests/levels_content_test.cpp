@@ -638,6 +638,10 @@ TEST_P(LevelsContent, SourceHasStartExitFoodChickenAndSaneMonsters) {
             escape += code == 78;
             lifts += code == 66;
             if (isFoodCode(code)) {
+                // eaten, an item leaves an empty cell: inside a pool that is a dry hole
+                int wet = isWaterCode(below) + isWaterCode(above) + isWaterCode(raw.at(c - 1, r)) +
+                          isWaterCode(raw.at(c + 1, r));
+                EXPECT_LT(wet, 2) << "food inside water at column " << c << " row " << r;
                 food++;
                 sinceToilet++;
                 if (sinceToilet > worstStretch)
