@@ -2,6 +2,8 @@
 // CONTINUE, ten stomps on Flibbo's head in one life, the tally, the ending and the title
 #include <gtest/gtest.h>
 
+#include "trace_testkit.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,12 +15,6 @@
 #include <vector>
 
 namespace {
-
-struct Trace {
-    std::map<std::string, size_t> column;
-    std::vector<std::vector<std::string>> rows;
-    int get(size_t row, const char *name) const { return atoi(rows[row][column.at(name)].c_str()); }
-};
 
 std::string absolute(const char *env, const char *fallback) {
     std::string dir = getenv(env) ? getenv(env) : fallback;
@@ -60,25 +56,8 @@ protected:
                           "' -timedemo '" + demo + "' -trace trace.txt -w -sl2 > out.txt 2>&1";
         EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
         Trace t;
-        std::ifstream in(dir + "/trace.txt");
-        std::string line;
-        if (!std::getline(in, line)) {
+        if (readTraceFile(dir + "/trace.txt", &t) != 0)
             ADD_FAILURE() << "no trace";
-            return t;
-        }
-        std::istringstream head(line);
-        std::string name;
-        size_t n = 0;
-        while (head >> name)
-            t.column[name] = n++;
-        while (std::getline(in, line)) {
-            std::istringstream cells(line);
-            std::vector<std::string> row;
-            for (std::string cell; cells >> cell;)
-                row.push_back(cell);
-            if (row.size() == n)
-                t.rows.push_back(row);
-        }
         return t;
     }
 };

@@ -1,5 +1,6 @@
 // world_demo_test.cpp -- the game loop replayed from hand-written demos on small test maps:
 // the traces pin the jump arc, the level-start freeze, breath and drowning, lives and game over
+#include "trace_testkit.h"
 #include "world_fixture.h"
 
 #include <fstream>
@@ -12,20 +13,6 @@ static const char *kReturn = "40 13";
 static const char *kSpace = "44 32";
 static const char *kRight = "79 1073741903";
 static const char *kLeft = "80 1073741904";
-
-struct Trace {
-    std::map<std::string, int> column;
-    std::vector<std::vector<long>> rows;   // the screen name column reads as -1
-
-    long get(size_t row, const char *name) const { return rows[row][column.at(name)]; }
-    // first row at or after `from` where name == value, or -1
-    long find(const char *name, long value, size_t from = 0) const {
-        for (size_t r = from; r < rows.size(); r++)
-            if (get(r, name) == value)
-                return (long)r;
-        return -1;
-    }
-};
 
 class DemoTest : public ::testing::Test {
 protected:
@@ -92,29 +79,8 @@ protected:
 
     Trace readTrace() {
         Trace t;
-        std::ifstream in(dir + "/trace.txt");
-        std::string line;
-        if (!std::getline(in, line)) {
+        if (readTraceFile(dir + "/trace.txt", &t) != 0)
             ADD_FAILURE() << "no trace";
-            return t;
-        }
-        std::istringstream head(line);
-        std::string name;
-        int n = 0;
-        while (head >> name)
-            t.column[name] = n++;
-        while (std::getline(in, line)) {
-            std::istringstream cells(line);
-            std::vector<long> row;
-            std::string cell;
-            while (cells >> cell) {
-                char *end = nullptr;
-                long v = strtol(cell.c_str(), &end, 10);
-                row.push_back(*end ? -1 : v);
-            }
-            if ((int)row.size() == n)
-                t.rows.push_back(row);
-        }
         return t;
     }
 
