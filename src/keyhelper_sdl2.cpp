@@ -406,6 +406,12 @@ int traceOpen(const char *path)
     return 0;
 }
 
+void traceNote(const char *text)
+{
+    if (traceFile)
+        fprintf(traceFile, "# %s\n", text);
+}
+
 void demoFinish()
 {
     if (demoIsPlaying && demoIsTimed) {

@@ -733,6 +733,20 @@ void animsFinished(Figure *fig, int finished, int *savedTempo) {
     }
 }
 
+int playFrame(Figure *fig, int *savedTempo) {
+    // The world in its fixed order: effects, monsters, boss, platforms; they write the
+    // hero's platform and bounce before walk reads them.
+    animsFinished(fig, updateAnims(), savedTempo);
+    updateMonsters(fig);
+    updateBoss(fig);
+    updatePlatforms(fig);
+    if (!fig->active)
+        return 0;
+    walk(fig, left, right, up, jump, crawl, step, music, *savedTempo);
+    hungerAndBreath(fig);
+    return 1;
+}
+
 void hungerAndBreath(Figure *fig) {
     // starvation: the hunger meter ran out
     if (energyLeft == 0 && !fig->dying) {
@@ -920,6 +934,13 @@ int run(int testMode) {
                 placeFigure(&hero, startx, y);
             }
             airLeft = kAirFull;
+            {
+                // Where a replay of this level starts from: tools that step copies of the
+                // level take the generator's state from here.
+                char note[64];
+                snprintf(note, sizeof note, "start level %d random %u", level, gameRandomState());
+                traceNote(note);
+            }
             if (musicRestart) {
                 music = loadMusic(musicTrack(level));
                 if (music)
@@ -979,17 +1000,9 @@ int run(int testMode) {
                     if (level != 0)
                         checkMouseLine(nullptr, nullptr, 0, 0, 0, nullptr);
                     // 6. the world, in its fixed order: effects, monsters, boss, platforms
-                    animsFinished(&hero, updateAnims(), &savedTempo);
-                    updateMonsters(&hero);
-                    updateBoss(&hero);
-                    updatePlatforms(&hero);
-                    // 7. the hero, then hunger and breath
-                    if (hero.active) {
-                        walk(&hero, left, right, up, jump, crawl, step, music, savedTempo);
-                        hungerAndBreath(&hero);
-                    } else if (level == 0) {
+                    // 6-7. the world, then the hero
+                    if (!playFrame(&hero, &savedTempo) && level == 0)
                         menuLeft = checkMenuKeys(&hero, i);
-                    }
                 }
             }
             if (menuLeft) {
