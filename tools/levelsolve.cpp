@@ -296,10 +296,11 @@ int stepFrame(int bits) {
 
 // ---- the distance field: frames still to go, estimated on the level's blocks ----
 
+const MapCell *fieldCells = nullptr;   // the blocks the field is built on
 int codeAt(int c, int r) {
     if (c < 0 || c >= mapLength || r < 0 || r >= kMapRows)
         return 0;
-    return mapData[c * kMapRows + r].block;
+    return fieldCells[c * kMapRows + r].block;
 }
 int solidCell(int c, int r) {
     if (c < 0 || c >= mapLength)
@@ -324,7 +325,6 @@ int firmCell(int c, int r) { return r < kMapRows && (solidCell(c, r) || ladderCe
 
 const int kFar = 1 << 28;
 std::vector<int> field;            // per cell (column x 15 + row): frames to the end, kFar unknown
-std::vector<int> boostedField;     // the same for a hero under the speed boost
 std::vector<char> liftCell;        // a platform's top passes under this cell
 
 int isPlace(int c, int r) {
@@ -333,9 +333,8 @@ int isPlace(int c, int r) {
     return firmCell(c, r + 1) || ladderCell(c, r) || liftCell[c * kMapRows + r];
 }
 
-void buildField(int bossLevel) {
+void findLifts() {
     int n = mapLength * kMapRows;
-    field.assign(n, kFar);
     liftCell.assign(n, 0);
     // Where the platforms go: their own motion for a while, the hero kept away.
     Figure nobody;
@@ -357,8 +356,11 @@ void buildField(int bossLevel) {
             if (c >= 0 && c < mapLength && r * 16 + 16 >= top[p] && r * 16 + 16 <= bottom[p] + 15)
                 liftCell[c * kMapRows + r] = 1;
     }
-    if (bossLevel)
-        return;
+}
+
+void buildField() {
+    int n = mapLength * kMapRows;
+    field.assign(n, kFar);
 
     // Moves between places, forwards; the field runs them backwards from the end.
     std::vector<std::vector<std::pair<int, int>>> back(n);   // to -> (from, cost)
@@ -454,6 +456,47 @@ void buildField(int bossLevel) {
 }
 
 // Frames still to go from the hero's place, by the nearest known places around it.
+// The fields of one shape of the level: the blocks as scanned, with the cells the play has
+// made solid or open (a gate shut, ground crumbled, a block cracked away).
+struct Fields {
+    std::vector<int> normal, boosted;
+};
+std::vector<MapCell> scannedMap;
+std::map<unsigned long long, Fields> fieldCache;
+const Fields *currentFields = nullptr;
+
+int blockClass(int code) {
+    if (isSolidBlock(code, 0))
+        return 1;
+    if (code >= 0 && code < 240 && block_type[code] == BT_LETHAL)
+        return 2;
+    return 0;
+}
+
+const Fields *fieldsFor(const Delta &d) {
+    unsigned long long sig = 0;
+    for (auto &c : d)
+        if (blockClass(c.second) != blockClass(scannedMap[c.first].block))
+            sig = (sig ^ (unsigned long long)(c.first * 3 + blockClass(c.second) + 1)) * 1099511628211ull;
+    auto it = fieldCache.find(sig);
+    if (it != fieldCache.end())
+        return &it->second;
+    std::vector<MapCell> cells = scannedMap;
+    for (auto &c : d)
+        if (blockClass(c.second) != blockClass(scannedMap[c.first].block))
+            cells[c.first].block = c.second;
+    fieldCells = cells.data();
+    Fields &f = fieldCache[sig];
+    spikesHarmless = 1;
+    buildField();
+    f.boosted.swap(field);
+    spikesHarmless = 0;
+    buildField();
+    f.normal.swap(field);
+    fieldCells = nullptr;
+    return &f;
+}
+
 // 1 while a bumped speed-boost block blinks: the boost comes when it stops.
 int boostComing() {
     for (const Anim &a : aos)
@@ -463,7 +506,7 @@ int boostComing() {
 }
 
 int estimate() {
-    const std::vector<int> &map = hero.boostTimer > 60 || boostComing() ? boostedField : field;
+    const std::vector<int> &map = hero.boostTimer > 60 || boostComing() ? currentFields->boosted : currentFields->normal;
     int cx = (hero.x + 8) >> 4, cy = (hero.y + 8) >> 4;
     int best = kFar;
     for (int c = cx - 2; c <= cx + 2; c++)
@@ -562,7 +605,7 @@ void printField() {
     for (int r = 0; r < kMapRows; r++) {
         std::string line;
         for (int c = 0; c < mapLength; c++) {
-            int f = field[c * kMapRows + r];
+            int f = currentFields->normal[c * kMapRows + r];
             char ch = solidCell(c, r) ? '#' : lethalCell(c, r) ? '^' : ladderCell(c, r) ? 'H' : '.';
             if (f < kFar)
                 ch = f == 0 ? 'G' : 'a' + std::min(25, f / 200);
@@ -616,10 +659,12 @@ Found search(const Snap &start, int beamWidth, int maxFrames) {
                     continue;
                 Node c;
                 save(&c.snap);
+                deltaAfter(n.delta, &c.delta);
+                if (!bossLevel)
+                    currentFields = fieldsFor(c.delta);
                 c.score = rank(bossLevel);
                 c.key = heroKey();
                 c.cell = ((hero.x + 8) >> 4) * 16 + ((hero.y + 8) >> 4);
-                deltaAfter(n.delta, &c.delta);
                 // back to the parent's map for its next input: the child's cells from the base,
                 // then the parent's own
                 for (auto &d : c.delta)
@@ -788,14 +833,15 @@ void prepareField(int lev) {
     save(&s);
     for (int c = 0; c < mapLength; c++)
         tileScan(c * 16, 0);
-    spikesHarmless = 1;
-    buildField(lev == kBossLevel);
-    boostedField.swap(field);
-    spikesHarmless = 0;
-    buildField(lev == kBossLevel);
+    scannedMap.assign(mapData, mapData + mapLength * kMapRows);
+    fieldCells = scannedMap.data();
+    findLifts();
+    fieldCells = nullptr;
     for (int k = 0; k < mapLength * kMapRows; k++)
         mapData[k].block = baseMap[k].block;
     restore(s, kNoDelta);
+    if (lev != kBossLevel)
+        currentFields = fieldsFor(kNoDelta);
 }
 
 // ---- the demo file ----
@@ -1018,10 +1064,15 @@ std::string levelIdeas(const std::string &source, int lev) {
     snprintf(path, sizeof path, "/assets/maps/level%02d.txt", lev);
     std::ifstream in(source + path);
     std::string line, ideas;
-    while (std::getline(in, line) && !line.empty() && line[0] == ';')
+    std::string about;   // older sources: "; levelNN -- what it is about"
+    while (std::getline(in, line) && !line.empty() && line[0] == ';') {
         if (line.compare(0, 9, "; ideas: ") == 0)
             ideas = line.substr(9);
-    return ideas;
+        size_t dash = line.find(" -- ");
+        if (about.empty() && dash != std::string::npos)
+            about = line.substr(dash + 4);
+    }
+    return ideas.empty() ? about : ideas;
 }
 
 int writeTable(const std::string &source, const std::string &out) {
@@ -1050,7 +1101,7 @@ int writeTable(const std::string &source, const std::string &out) {
                "- *lives lost*: on the found route (the goal is 0); *routes*: how many different ways\n"
                "  (by the parts of the level passed) the search finished the level in its last steps.\n\n"
                "Regenerate after a level edit: `cmake --build build --target level_demos` (the demos,\n"
-               "then this table). Overview strips: `cmake --build build --target levelshot`, then\n"
+               "then this table). Overview strips: `cmake --build build --target levelshots`, then\n"
                "`build/levelshots/levelNN.png` (not kept in the repository).\n\n"
                "| Level | World | Length | Ideas introduced | Frames | Food | Lowest hunger | Lives lost | Routes | Strip |\n"
                "|---:|---|---:|---|---:|---:|---:|---:|---:|---|\n");
@@ -1141,8 +1192,11 @@ int main(int argc, char **argv) {
         return 1;
     }
     prepareField(lev);
-    if (getenv("LEVELSOLVE_FIELD"))
+    if (getenv("LEVELSOLVE_FIELD") && lev != kBossLevel) {
+        fieldCells = mapData;
         printField();
+        fieldCells = nullptr;
+    }
     // the start freeze: nothing moves, the drawing still runs the chicken's timers
     for (int i = 0; i < kLevelFreeze; i++) {
         monsterPictureTimers();
