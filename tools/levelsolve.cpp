@@ -516,8 +516,11 @@ int estimate() {
             int f = map[c * kMapRows + r];
             if (f >= kFar)
                 continue;
-            int d = abs(hero.x - 16 * c) + abs(hero.y - 16 * r);
-            best = std::min(best, f + d * 2 / 3);
+            // across at walking speed; down to a place below for free (a jump comes down), up
+            // to one above at climbing speed
+            int dy = 16 * r - hero.y;
+            int d = abs(hero.x - 16 * c) * 2 / 3 + (dy >= 0 ? dy / 3 : -dy);
+            best = std::min(best, f + d);
         }
     if (endx != -1 && hero.x > endx)
         return 0;
@@ -729,10 +732,20 @@ Found search(const Snap &start, int beamWidth, int maxFrames) {
         if (getenv("LEVELSOLVE_PROBE") && layer == atoi(getenv("LEVELSOLVE_PROBE")) && !kept.empty()) {
             // the best state, then right held: where does it go?
             restore(kept[0].snap, kept[0].delta);
-            for (int f = 0; f < 60; f++) {
-                int st = stepFrame(f % 20 == 5 ? B_RIGHT | B_JUMP : B_RIGHT);
-                fprintf(stderr, "probe %d: x %d y %d vy %d status %d dying %d cells %d %d %d\n", f, hero.x, hero.y, hero.vy,
-                        st, hero.dying, getBlockAtPos(hero.x + 16, hero.y), getBlockAtPos(hero.x + 16, hero.y + 15),
+            const char *plan = getenv("LEVELSOLVE_PLAN");   // frames left, then right, then jump
+            int nl = 0, nr = 0;
+            if (plan)
+                sscanf(plan, "%d,%d", &nl, &nr);
+            for (int f = 0; f < 100; f++) {
+                int b = f < nl ? B_LEFT : f < nl + nr ? B_RIGHT : f == nl + nr ? B_RIGHT | B_JUMP : B_RIGHT;
+                if (!plan)
+                    b = f % 20 == 5 ? B_RIGHT | B_JUMP : B_RIGHT;
+                int st = stepFrame(b);
+                Delta dd;
+                deltaAfter(kept[0].delta, &dd);
+                currentFields = fieldsFor(dd);
+                fprintf(stderr, "probe %d: x %d y %d vy %d status %d dying %d rank %ld cells %d %d %d\n", f, hero.x,
+                        hero.y, hero.vy, st, hero.dying, rank(0), getBlockAtPos(hero.x + 16, hero.y), getBlockAtPos(hero.x + 16, hero.y + 15),
                         getBlockAtPos(hero.x + 8, hero.y + 16));
                 if (st)
                     break;
