@@ -406,12 +406,6 @@ int traceOpen(const char *path)
     return 0;
 }
 
-void traceNote(const char *text)
-{
-    if (traceFile)
-        fprintf(traceFile, "# %s\n", text);
-}
-
 void demoFinish()
 {
     if (demoIsPlaying && demoIsTimed) {

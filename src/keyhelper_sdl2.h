@@ -92,9 +92,6 @@ extern const char *runningScreen;  // name of the running screen, written to the
 int demoRecordOpen(const char *path);      // -record: write every event read to path
 int demoPlayOpen(const char *path, int timed); // -playdemo (timed 0) / -timedemo (timed 1)
 int traceOpen(const char *path);           // -trace: one line per presented frame
-// A note line "# text" in the trace, between frame lines; trace readers skip it (it has
-// not the columns of a frame line). Nothing without -trace.
-void traceNote(const char *text);
 int demoSeed(unsigned *seed);              // 1 and *seed while a demo is played (0 without a seed line)
 void demoSetSeed(unsigned seed);           // the seed in use, written to a recorded demo
 int demoPlaying();                         // 1 while a demo is replayed

@@ -783,6 +783,22 @@ void hungerAndBreath(Figure *fig) {
     }
 }
 
+// Tools that step copies of a level (tools/levelsolve) must start from the program's own
+// state: with ZEBLON_LEVEL_STARTS naming a file, every level start appends one line to it:
+// "level N tick T random S x X y Y", T the input read of the level's first frame, S the
+// generator's state, (X, Y) the hero's place.
+static void noteLevelStart(const Figure *fig) {
+    const char *path = getenv("ZEBLON_LEVEL_STARTS");
+    if (!path || !*path)
+        return;
+    FILE *f = fopen(path, "a");
+    if (!f)
+        return;
+    fprintf(f, "level %d tick %d random %u x %d y %d\n", level, inputTick + 1, gameRandomState(), fig->x,
+            fig->y);
+    fclose(f);
+}
+
 static int confirmTyped() {
     return isSpace();
 }
@@ -944,13 +960,7 @@ int run(int testMode) {
                 placeFigure(&hero, startx, y);
             }
             airLeft = kAirFull;
-            {
-                // Where a replay of this level starts from: tools that step copies of the
-                // level take the generator's state from here.
-                char note[64];
-                snprintf(note, sizeof note, "start level %d random %u", level, gameRandomState());
-                traceNote(note);
-            }
+            noteLevelStart(&hero);
             if (musicRestart) {
                 music = loadMusic(musicTrack(level));
                 if (music)
@@ -1009,8 +1019,7 @@ int run(int testMode) {
                     // menu the moment it opens (a click on GO ON would close it at once).
                     if (level != 0)
                         checkMouseLine(nullptr, nullptr, 0, 0, 0, nullptr);
-                    // 6. the world, in its fixed order: effects, monsters, boss, platforms
-                    // 6-7. the world, then the hero
+                    // 6-7. the world in its fixed order, then the hero
                     if (!playFrame(&hero, &savedTempo) && level == 0)
                         menuLeft = checkMenuKeys(&hero, i);
                 }

@@ -790,22 +790,34 @@ Start programStart(const std::string &build, const std::string &dir, int lev) {
     fprintf(f, "zeblon-demo 1\nseed %u\n%s%d end\n", kDemoSeed, preludeEvents(lev).c_str(),
             kPreludeLastTick + 400);
     fclose(f);
-    std::vector<std::string> lines = playProgram(build, dir, demo);
-    char want[64];
-    snprintf(want, sizeof want, "# start level %d random ", lev);
-    for (size_t k = 0; k < lines.size(); k++) {
-        if (lines[k].compare(0, strlen(want), want) != 0)
-            continue;
-        s.random = (unsigned)strtoul(lines[k].c_str() + strlen(want), nullptr, 10);
-        std::vector<std::string> rest(1, lines[0]);
-        rest.insert(rest.end(), lines.begin() + k + 1, lines.end());
-        std::vector<TraceRow> rows = traceRows(rest);
-        if (!rows.empty() && rows[0]["level"] == lev && rows[0]["i"] == 0) {
-            s.t0 = rows[0]["tick"];
-            s.x = (int)rows[0]["x"];
-            s.y = (int)rows[0]["y"];
+    std::string starts = dir + "/starts.txt";
+    setenv("ZEBLON_LEVEL_STARTS", starts.c_str(), 1);
+    std::vector<TraceRow> rows = traceRows(playProgram(build, dir, demo));
+    unsetenv("ZEBLON_LEVEL_STARTS");
+    std::ifstream in(starts);
+    std::string line;
+    while (std::getline(in, line)) {
+        int l, x, y;
+        long tick;
+        unsigned random;
+        if (sscanf(line.c_str(), "level %d tick %ld random %u x %d y %d", &l, &tick, &random, &x, &y) == 5 && l == lev) {
+            s.t0 = tick;
+            s.random = random;
+            s.x = x;
+            s.y = y;
+            break;
         }
-        break;
+    }
+    // the trace agrees: the level's first frame is read at that tick
+    for (const TraceRow &r : rows)
+        if (r["level"] == lev && r["i"] == 0) {
+            if (r["tick"] != s.t0)
+                s.t0 = -1;
+            break;
+        }
+    if (s.t0 >= 0 && kPreludeLastTick >= s.t0 + kLevelFreeze) {
+        fprintf(stderr, "level %02d: the way from the title reaches into the level\n", lev);
+        s.t0 = -1;
     }
     return s;
 }
