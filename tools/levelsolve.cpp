@@ -539,6 +539,8 @@ int bossEstimate() {
 }
 
 // ---- the search ----
+// LEVELSOLVE_DEBUG=1 prints the beam every LEVELSOLVE_EVERY steps (50), LEVELSOLVE_FIELD=1 the
+// field over the blocks: for a level the search cannot finish.
 
 struct Tree {
     int parent;
@@ -728,29 +730,6 @@ Found search(const Snap &start, int beamWidth, int maxFrames) {
             fprintf(stderr, "layer %d: %zu kept of %zu, best at %d,%d hunger %d score %ld; %d boosted, right-most %d\n",
                     layer, kept.size(), next.size(), kept[0].snap.hero.x, kept[0].snap.hero.y,
                     kept[0].snap.energy, kept[0].score, boosted, maxx);
-        }
-        if (getenv("LEVELSOLVE_PROBE") && layer == atoi(getenv("LEVELSOLVE_PROBE")) && !kept.empty()) {
-            // the best state, then right held: where does it go?
-            restore(kept[0].snap, kept[0].delta);
-            const char *plan = getenv("LEVELSOLVE_PLAN");   // frames left, then right, then jump
-            int nl = 0, nr = 0;
-            if (plan)
-                sscanf(plan, "%d,%d", &nl, &nr);
-            for (int f = 0; f < 100; f++) {
-                int b = f < nl ? B_LEFT : f < nl + nr ? B_RIGHT : f == nl + nr ? B_RIGHT | B_JUMP : B_RIGHT;
-                if (!plan)
-                    b = f % 20 == 5 ? B_RIGHT | B_JUMP : B_RIGHT;
-                int st = stepFrame(b);
-                Delta dd;
-                deltaAfter(kept[0].delta, &dd);
-                currentFields = fieldsFor(dd);
-                fprintf(stderr, "probe %d: x %d y %d vy %d status %d dying %d rank %ld cells %d %d %d\n", f, hero.x,
-                        hero.y, hero.vy, st, hero.dying, rank(0), getBlockAtPos(hero.x + 16, hero.y), getBlockAtPos(hero.x + 16, hero.y + 15),
-                        getBlockAtPos(hero.x + 8, hero.y + 16));
-                if (st)
-                    break;
-            }
-            exit(0);
         }
         applied = nullptr;
         for (int k = 0; k < mapLength * kMapRows; k++)
@@ -1232,27 +1211,18 @@ int main(int argc, char **argv) {
     Snap start;
     save(&start);
     journal.clear();
-    if (getenv("LEVELSOLVE_JUMPAT")) {
-        // walk right, jump once at this x: for looking at one move
-        int at = atoi(getenv("LEVELSOLVE_JUMPAT")), jumped = 0;
-        for (int k = 0; k < 2000; k++) {
-            int b = B_RIGHT;
-            if (!jumped && hero.x >= at) {
-                b |= B_JUMP;
-                jumped = 1;
-            }
-            int st = stepFrame(b);
-            if (jumped && k % 4 == 0)
-                fprintf(stderr, "frame %d x %d y %d vy %d boost %d dying %d\n", frameNo, hero.x, hero.y, hero.vy,
-                        hero.boostTimer, hero.dying);
-            if (st || (jumped && hero.x > at + 200))
-                break;
-        }
-        return 0;
+    // a wider beam when the first finds nothing: slower, but it keeps more ways open
+    Found found;
+    long tried = 0;
+    for (int width = beamWidth; width <= 4 * beamWidth && found.bits.empty(); width *= 2) {
+        found = search(start, width, 30000);
+        tried += found.nodes;
+        if (found.bits.empty())
+            fprintf(stderr, "level %02d: nothing with %d states a step, trying more\n", lev, width);
     }
-    Found found = search(start, beamWidth, 30000);
+    found.nodes = tried;
     if (found.bits.empty()) {
-        fprintf(stderr, "level %02d: no way to the end found (%ld frames tried)\n", lev, found.nodes);
+        fprintf(stderr, "level %02d: no way to the end found (%ld frames tried)\n", lev, found.nodes * kBlockFrames);
         return 1;
     }
     std::vector<Check> checks;
