@@ -89,6 +89,14 @@ std::string makeRunDir(const std::string &build, int lev) {
         perror("symlink");
         exit(1);
     }
+    if (getenv("LEVELSOLVE_MAPS")) {
+        // trying level files not yet built into the data: loose files override the archive
+        char name[32];
+        snprintf(name, sizeof name, "/level%02d.bin", lev);
+        std::string from = std::string(getenv("LEVELSOLVE_MAPS")) + name;
+        if (symlink(from.c_str(), (dir + name).c_str()) != 0)
+            perror(from.c_str());
+    }
     if (lev >= 2) {
         // the level before completed, under the mask 0x1234
         int v = lev - 1;
@@ -540,7 +548,8 @@ int bossEstimate() {
 
 // ---- the search ----
 // LEVELSOLVE_DEBUG=1 prints the beam every LEVELSOLVE_EVERY steps (50), LEVELSOLVE_FIELD=1 the
-// field over the blocks: for a level the search cannot finish.
+// field over the blocks: for a level the search cannot finish. LEVELSOLVE_MAPS=DIR plays
+// DIR/levelNN.bin instead of the built level (a level being drawn).
 
 struct Tree {
     int parent;
@@ -643,7 +652,7 @@ Found search(const Snap &start, int beamWidth, int maxFrames) {
     int goalTree = -1, goalLayer = -1;
     std::set<unsigned long long> goalSigs;
     long bestEnergy = -1;
-    const int kGrace = 20;   // layers searched on after the first finish, for other routes
+    const int kGrace = 75;   // steps searched on after the first finish (150 frames), for other routes
     for (int layer = 0; layer * kBlockFrames < maxFrames && !beam.empty(); layer++) {
         if (goalTree >= 0 && layer > goalLayer + kGrace)
             break;
@@ -679,7 +688,9 @@ Found search(const Snap &start, int beamWidth, int maxFrames) {
                 applied = &n.delta;
                 c.treeIx = (int)tree.size();
                 tree.push_back({n.treeIx, (unsigned char)act});
-                int cell = (((c.snap.hero.x + 8) >> 4) << 4) | ((c.snap.hero.y + 8) >> 6);
+                // the road taken: high, middle or low (rows 0-4, 5-9, 10-14), ten columns at a time
+                int row = std::max(0, std::min(kMapRows - 1, (c.snap.hero.y + 8) >> 4));
+                int cell = ((c.snap.hero.x + 8) >> 4) / 10 * 4 + row / 5;
                 c.sig = n.sig;
                 c.sigCell = n.sigCell;
                 if (cell != c.sigCell) {
@@ -1103,7 +1114,8 @@ int writeTable(const std::string &source, const std::string &out) {
                "- *food*: items the found route eats; *lowest hunger*: the lowest the hunger meter\n"
                "  gets on the way, in per cent of a full meter (the closest call);\n"
                "- *lives lost*: on the found route (the goal is 0); *routes*: how many different ways\n"
-               "  (by the parts of the level passed) the search finished the level in its last steps.\n\n"
+               "  the search finished the level within 150 frames of its first finish, told apart by\n"
+               "  the road taken (high, middle or low rows) in every ten columns.\n\n"
                "Regenerate after a level edit: `cmake --build build --target level_demos` (the demos,\n"
                "then this table). Overview strips: `cmake --build build --target levelshots`, then\n"
                "`build/levelshots/levelNN.png` (not kept in the repository).\n\n"
