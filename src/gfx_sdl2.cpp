@@ -210,10 +210,10 @@ SDL_Surface *gfxSetVideoMode() {
         target = SDL_AllocFormat(sdl2->textureFormat);
         if (target) pixelConvertInit(&sdl2->convert, screen->format, target);
     }
+    // 16-bit pixels onto another format: one lookup gives both pixels of a doubled pair.
+    if (target && !sdl2->convert.identity && sdl2->convert.srcBytes == 2)
+        pixelConvertPairs(&sdl2->convert, screen->format, target, presentPairs);
     if (target) SDL_FreeFormat(target);
-    // 16-bit pixels onto a 32-bit texture: one lookup gives both pixels of a doubled pair.
-    if (!sdl2->convert.identity && sdl2->convert.srcBytes == 2 && sdl2->convert.dstBytes == 4)
-        pixelConvertPairs(&sdl2->convert, presentPairs);
     sdl2->darkMask = scanlineDarkMask(screen->format);
     sdl2->lowBits = channelLowBits(screen->format);
 

@@ -5,6 +5,7 @@
 #include "gfx_testkit.h"
 #include "keyhelper_sdl2.h"
 #include "main.h"
+#include "Scaling.h"
 
 using namespace gfxkit;
 
@@ -307,3 +308,69 @@ TEST_P(GfxAntialias, StairStepDiagonalGetsHalfTones) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, GfxAntialias, ::testing::Values(16, 24));
+
+// ---- what the player sees equals SDL's own straightforward presentation ----
+
+// A frame of random blocks, single pixels and a staircase, so that every filter has work.
+static void drawBusyFrame() {
+    Uint32 state = 17;
+    auto next = [&state]() { state = state * 1664525u + 1013904223u; return state >> 8; };
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 20, 40, 90));
+    for (int k = 0; k < 400; k++) {
+        Uint32 r = next();
+        fillRect(screen, r % 320, (r >> 9) % 240, 1 + (r >> 17) % 12, 1 + (r >> 21) % 9,
+                 SDL_MapRGB(screen->format, next(), next(), next()));
+    }
+    for (int i = 0; i < 120; i++) fillRect(screen, 100 + i, 60 + i / 3, 1, 1, RED);
+}
+
+class GfxPresentation : public GfxVideo, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GfxPresentation, EveryMethodShowsWhatSdlItselfWouldShow) {
+    open(GetParam());
+    drawBusyFrame();
+    for (int method = 0; method <= 5; method++) {
+        ScalingMethod = method;
+        flipScreen();
+        int w, h;
+        std::vector<Uint32> ours = windowPixels(&w, &h);
+
+        // The reference: the method's picture in the game surface's own format, handed to SDL
+        // as a texture of that format for SDL to convert and scale.
+        SDL_Surface *picture = screen;
+        if (method == 2 || method == 3 || method == 5) {
+            picture = fscreen;
+            if (method == 3) {
+                Scanline2x();
+            } else if (method == 5) {
+                gfxAntialias2x();
+            } else {
+                PixelConvert same;
+                ASSERT_EQ(pixelConvertInit(&same, screen->format, screen->format), 1);
+                PixelRows src = {screen->pixels, screen->pitch, 320, 240};
+                filterFrame(FILTER_SCALE2X, &src, fscreen->pixels, fscreen->pitch, &same, 0,
+                            channelLowBits(screen->format));
+            }
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, method == 4 ? "linear" : "nearest");
+        SDL_Texture *t = SDL_CreateTexture(sdl2->renderer, picture->format->format,
+                                           SDL_TEXTUREACCESS_STREAMING, picture->w, picture->h);
+        ASSERT_NE(t, nullptr) << SDL_GetError();
+        SDL_UpdateTexture(t, nullptr, picture->pixels, picture->pitch);
+        SDL_RenderClear(sdl2->renderer);
+        SDL_RenderCopy(sdl2->renderer, t, nullptr, nullptr);
+        std::vector<Uint32> sdl = windowPixels(&w, &h);
+        SDL_DestroyTexture(t);
+
+        int worst = 0;
+        for (size_t k = 0; k < ours.size(); k++)
+            for (int shift = 0; shift < 24; shift += 8) {
+                int d = abs((int)((ours[k] >> shift) & 255) - (int)((sdl[k] >> shift) & 255));
+                worst = d > worst ? d : worst;
+            }
+        // At most 1/255 a channel where SDL's conversion paths round 16-bit colours apart.
+        EXPECT_LE(worst, 1) << "method " << method;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, GfxPresentation, ::testing::Values(16, 24));
