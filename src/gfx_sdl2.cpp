@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Scaling.h"
+#include "bmpcheck.h"
 #include "debug.h"
 #include "game.h"
 #include "keyhelper_sdl2.h"
@@ -454,11 +455,14 @@ void setColorKey(SDL_Surface *image) {
 SDL_Surface *loadGFXFromMemory(const unsigned char *data, int length, int useKey, int r, int g,
                                int b) {
     SDL_Surface *decoded = nullptr;
-    if (data && length > 0) decoded = SDL_LoadBMP_RW(SDL_RWFromConstMem(data, length), 1);
+    // The header's bounds are checked first: the reader allocates what the header claims.
+    char refused[BMP_REASON_BYTES] = "";
+    if (data && length > 0 && checkBitmap(data, length, refused))
+        decoded = SDL_LoadBMP_RW(SDL_RWFromConstMem(data, length), 1);
     if (!decoded) {
         // Keep the bytes that failed for a look afterwards; the game cannot go on without them.
         char reason[256];
-        snprintf(reason, sizeof reason, "%s", SDL_GetError());
+        snprintf(reason, sizeof reason, "%s", refused[0] ? refused : SDL_GetError());
         FILE *dump = fopen("fuu.xxx", "wb");
         if (dump) {
             if (data && length > 0) fwrite(data, 1, (size_t)length, dump);
