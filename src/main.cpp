@@ -254,8 +254,9 @@ void checkKey(int level, int allowPause)
             escape = 1;
         }
     }
-    // When already paused, the released start stays for the pause menu, as its confirm.
-    if (inPlay && lastKeyTyped == INPUT_START && !paused) {
+    // A released start or pause control (Tab, pad button 3) opens the pause menu. When already
+    // paused the code stays for the menu: start is its confirm, pause does nothing there.
+    if (inPlay && (lastKeyTyped == INPUT_START || lastKeyTyped == INPUT_PAUSE) && !paused) {
         lastKeyTyped = 0;
         paused = 1;
         workflow = 2;

@@ -459,6 +459,34 @@ TEST_F(PauseGameTest, StartOverCostsALifeAndRestartsTheLevel) {
     EXPECT_EQ(t.get(again, "dying"), 0);
 }
 
+static const char *kTab = "43 9";
+
+// The pause key opens the menu exactly as start does; pressed again in the open menu it does
+// nothing (only start or jump confirm a line), and start on GO ON resumes.
+TEST_F(PauseGameTest, ThePauseKeyOpensThePauseMenuInPlay) {
+    down(t0 + 100, kRight);
+    key(t0 + 110, kTab);                     // released at t0 + 112
+    key(t0 + 130, kTab);                     // in the open menu: nothing
+    key(t0 + 150, kReturn);                  // GO ON
+    Trace t = playLevel(t0 + 200);
+    long before = row(t, 2, 111);
+    long opened = row(t, 2, 112);
+    ASSERT_GE(before, 0);
+    ASSERT_GE(opened, 0);
+    EXPECT_EQ(t.get(before, "paused"), 0);
+    EXPECT_EQ(t.get(opened, "paused"), 1);
+    EXPECT_EQ(t.get(opened, "workflow"), 2);
+    long again = row(t, 2, 140);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(t.get(again, "paused"), 1) << "a second pause leaves the menu open";
+    EXPECT_EQ(t.get(again, "workflow"), 2);
+    EXPECT_EQ(t.get(again, "x"), t.get(opened, "x")) << "the world stays frozen";
+    long resumed = row(t, 2, 160);
+    ASSERT_GE(resumed, 0);
+    EXPECT_EQ(t.get(resumed, "paused"), 0);
+    EXPECT_GT(t.get(resumed, "x"), t.get(opened, "x")) << "right is still held after GO ON";
+}
+
 // A click in play is dropped: it must not act on a pause menu opened later (here it lies on
 // the GO ON row, which would close the menu the moment it opens).
 TEST_F(PauseGameTest, AClickInPlayDoesNotActOnTheNextPauseMenu) {
