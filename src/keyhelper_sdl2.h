@@ -78,6 +78,9 @@ void waitKeyUp();    // blocks until no key and no pad button is held; clears th
 void checkMouseLine(int *px, int *py, int reserved, int height, int lineHeight, int *line);
 void inputDelay(int ms);   // sleeps ms between polls of a wait; no sleep during a timed demo
 void clearHeldInput();     // forgets held keys and buttons and events not yet folded
+// InputBits of the direction controls (keys, hat, stick) held as the events read so far leave
+// them, whatever lastKey says; the level start gives them back after its freeze.
+int heldDirections();
 
 // Demos, trace and screenshots. A tick is one read of the platform's input (each checkInput
 // and each waitKeyUp round); a recorded demo holds every event read, stamped with its tick.

@@ -760,6 +760,15 @@ void hungerAndBreath(Figure *fig) {
     }
 }
 
+// A direction held through the level-start freeze counts as pressed in its first frame of
+// play, so a player holding right walks off at once; jump (also up as jump) needs a fresh
+// press, and a key pressed and let go during the freeze stays forgotten.
+static void heldThroughFreeze(Figure *fig) {
+    lastKey = heldDirections();
+    if ((lastKey & INPUT_UP) && cfgUp2Jump)
+        fig->jumpHeld = 1;
+}
+
 static int confirmTyped() {
     return isSpace();
 }
@@ -967,6 +976,8 @@ int run(int testMode) {
                 else
                     checkMouseLine(nullptr, nullptr, 0, 0, 0, nullptr);  // no use in play, as below
             } else {
+                if (level != 0 && i == kLevelStartFreeze)
+                    heldThroughFreeze(&hero);
                 checkKey(level, hero.active && !hero.dying);
                 if (cheatStruct[5]) {
                     hero.madeIt = 3;
