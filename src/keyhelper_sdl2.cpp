@@ -118,7 +118,6 @@ static int demoHasSeed = 0;
 static unsigned demoSeedValue = 0;
 static Uint64 demoClockStart = 0;    // performance counter at the first read or frame
 static FILE *traceFile = nullptr;
-static int screenshotPending = 0;
 
 static void startDemoClock()
 {
@@ -476,13 +475,16 @@ static void trackHeld(const InputEvent *e)
         axisHeld[e->a] = e->b;
 }
 
-// F12 belongs to the screenshot: it is recorded and replayed, but never folded.
+// F12 belongs to the screenshot: it is recorded and replayed, but never folded. The picture is
+// saved the moment the press is read: every screen polls only after presenting its frame or
+// before drawing the next, so screen then holds what is shown. A screen that waits without
+// presenting (a story page) would otherwise hand the shot to the screen after it.
 static void takeEvent(const InputEvent *e)
 {
     recordEvent(e);
     if ((e->type == EV_KEYDOWN || e->type == EV_KEYUP) && e->a == kScreenshotKey) {
         if (e->type == EV_KEYDOWN)
-            screenshotPending = 1;
+            saveScreenshot();
         return;
     }
     trackHeld(e);
@@ -850,10 +852,6 @@ void framePresented()
         fprintf(traceFile, "%d %d %s", inputTick, framesPresented, runningScreen ? runningScreen : "-");
         traceGameState(traceFile, 0);
         fprintf(traceFile, "\n");
-    }
-    if (screenshotPending) {
-        screenshotPending = 0;
-        saveScreenshot();
     }
 }
 // ==== end input polling, demos [foundation] ====

@@ -99,12 +99,12 @@ int demoTimed();                           // 1 while a demo is replayed without
 // and, in playback, taken from the demo. live = MP_PlayingMusic(); returns what the game uses.
 int demoMusicPlaying(int live);
 void demoFinish();                         // ends the demo options as at the demo's end: exit 0
-// After every presented frame (called by flipScreen): the trace line, then a pending F12
-// screenshot "screenshots/zeblon-NNNN.bmp". Trace columns are separated by one blank; the
+// After every presented frame (called by flipScreen): the trace line. Trace columns are separated by one blank; the
 // header names them: "tick frame screen", then traceGameState(f, 1), whose every column
 // (name in the header, value in a line) is written as one blank and the text, no newline.
 void framePresented();
-int saveScreenshot();                      // saves screen now; 0 ok, -1 failure
+// Saves screen now as "screenshots/zeblon-NNNN.bmp" (F12, when its press is read); 0 ok, -1 failure
+int saveScreenshot();
 // ==== end input polling, demos [foundation] ====
 
 // ==== control binding [menus] ====
