@@ -131,7 +131,7 @@ protected:
         std::string cmd = "cd " + shellWord(start) + " && env -u XDG_DATA_HOME HOME=" + shellWord(home);
         if (setXdg)
             cmd += " XDG_DATA_HOME=" + shellWord(xdg);
-        cmd += " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + shellWord(prefix + "/bin/" + program);
+        cmd += " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + shellWord(installed("ZEBLON_INSTALL_BINDIR", "bin") + "/" + program);
         for (const std::string &a : args)
             cmd += " " + shellWord(a);
         cmd += " > " + shellWord(start + "/../out.txt") + " 2>&1";
@@ -140,6 +140,13 @@ protected:
     }
 
     std::string playerDir() const { return home + "/.local/share/zeblon"; }
+
+    // A folder of the installed layout (as the build was configured) under the prefix.
+    static std::string installed(const char *env, const char *fallback) {
+        std::string dir = envOr(env, fallback);
+        return dir[0] == '/' ? dir : prefix + "/" + dir;
+    }
+    static std::string share() { return installed("ZEBLON_INSTALL_DATADIR", "share/zeblon"); }
 };
 std::string Installed::root, Installed::prefix;
 
@@ -171,8 +178,8 @@ TEST_F(Installed, FirstStartMakesThePlayersFolderAndTheGameWritesOnlyThereAndWhe
         struct stat st;
         ASSERT_EQ(stat(dir.c_str(), &st), 0) << "the per-user folder";
         EXPECT_EQ(st.st_mode & 0777, 0700u);
-        EXPECT_EQ(linkTarget(dir + "/data"), prefix + "/share/zeblon/data");
-        EXPECT_EQ(linkTarget(dir + "/maps"), prefix + "/share/zeblon/maps");
+        EXPECT_EQ(linkTarget(dir + "/data"), share() + "/data");
+        EXPECT_EQ(linkTarget(dir + "/maps"), share() + "/maps");
         EXPECT_TRUE(exists(dir + "/zeblon.log")) << "the image log lies in the player's folder";
         EXPECT_TRUE(exists(dir + "/screenshots/zeblon-0000.bmp")) << "F12 saved into the player's folder";
 
@@ -217,7 +224,7 @@ TEST_F(Installed, ALinkToAnotherInstallationIsRenewedAndAFolderOfThePlayersOwnSt
     struct stat st;
     ASSERT_EQ(lstat((dir + "/data").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the player's own data folder is kept";
-    EXPECT_EQ(linkTarget(dir + "/maps"), prefix + "/share/zeblon/maps");
+    EXPECT_EQ(linkTarget(dir + "/maps"), share() + "/maps");
 }
 
 }  // namespace
