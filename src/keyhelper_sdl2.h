@@ -109,6 +109,14 @@ void demoFinish();                         // ends the demo options as at the de
 void framePresented();
 // Saves screen now as "screenshots/zeblon-NNNN.bmp" (F12, when its press is read); 0 ok, -1 failure
 int saveScreenshot();
+
+// The first pad read through SDL's game-controller database, when it knows the pad (built-in
+// mappings, SDL_GAMECONTROLLERCONFIG, gamecontrollerdb.txt in the working directory): its
+// buttons then arrive under the default layout's numbers (south 0, east 1, west and north 3,
+// shoulders 4 and 5, back 6, start 7), its d-pad as the hat, its left stick as axes 0 and 1.
+void padOpenMapping();    // after joystick is opened; an unknown pad stays raw
+void padCloseMapping();   // before joystick is closed
+int padMapped();          // 1 while the first pad is read through its mapping
 // ==== end input polling, demos [foundation] ====
 
 // ==== control binding [menus] ====

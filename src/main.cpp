@@ -126,6 +126,7 @@ void parseCommandLine(int argc, char **argv, StartOptions *options)
 
 int exitGame()
 {
+    padCloseMapping();
     if (joystick) {
         SDL_JoystickClose(joystick);
         joystick = nullptr;
@@ -182,6 +183,7 @@ int gameMain(int argc, char **argv)
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
         joystick = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
         SDL_JoystickEventState(SDL_ENABLE);
+        padOpenMapping();   // a pad SDL knows is read by its own buttons' meaning
     }
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
