@@ -456,7 +456,8 @@ int demoMusicPlaying(int live)
 
 void inputDelay(int ms)
 {
-    if (!demoTimed())
+    // A program answering the reads itself has nobody to wait for.
+    if (!demoTimed() && !liveInputHook)
         SDL_Delay((Uint32)ms);
 }
 
@@ -548,11 +549,21 @@ static void readInput()
         }
         return;
     }
+    if (liveInputHook)
+        liveInputHook(inputTick);
     while (SDL_PollEvent(&ev)) {
         InputEvent e;
         if (fromPlatform(&ev, &e))
             takeEvent(&e);
     }
+}
+
+void (*liveInputHook)(int tick) = nullptr;
+
+void keyEvent(int down, int scancode, int keycode)
+{
+    InputEvent e = {inputTick, down ? EV_KEYDOWN : EV_KEYUP, scancode, keycode, 0};
+    takeEvent(&e);
 }
 
 // ---- folding events into the input globals ----

@@ -77,6 +77,10 @@ void waitKeyUp();    // blocks until no key and no pad button is held; clears th
 // *px, *py = the click position. The third argument is unused.
 void checkMouseLine(int *px, int *py, int reserved, int height, int lineHeight, int *line);
 void inputDelay(int ms);   // sleeps ms between polls of a wait; no sleep during a timed demo
+// A program that plays the game by itself (tools/soakgen) answers every live read here, before the
+// platform's events, with keyEvent(); recorded like typed keys. Null in the game itself.
+extern void (*liveInputHook)(int tick);
+void keyEvent(int down, int scancode, int keycode); // takes one key event as if typed now
 void clearHeldInput();     // forgets held keys and buttons and events not yet folded
 
 // Demos, trace and screenshots. A tick is one read of the platform's input (each checkInput

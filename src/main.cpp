@@ -144,8 +144,9 @@ int exitGame()
     return 0;
 }
 
-#ifndef ZEBLON_NO_ENTRY
-int main(int argc, char **argv)
+// The whole program: start-up, the intro screens, the game, shut-down. Tools that play the
+// game by themselves call it too, so its entry stays outside the renamed main.
+int gameMain(int argc, char **argv)
 {
     StartOptions options;
     getConfigFolder(argc);
@@ -221,6 +222,12 @@ int main(int argc, char **argv)
     // The game ended before its demo: the demo options end as at its end.
     demoFinish();
     return exitGame();
+}
+
+#ifndef ZEBLON_NO_ENTRY
+int main(int argc, char **argv)
+{
+    return gameMain(argc, argv);
 }
 #endif
 // ==== end start-up [foundation] ====
@@ -330,7 +337,10 @@ void loadSurfaces() {
     storyC = loadGFX("storyc", 1, 255, 0, 255);
     pooAccident = loadGFX("poop", 1, 255, 0, 255);
     time2go = loadGFX("time2go", 1, 255, 0, 255);
+    // A second catalogue load replaces the boss picture rather than losing the first one.
+    SDL_Surface *oldBoss = boss_surface;
     boss_surface = loadGFX("boss", 1, 255, 0, 255);
+    freeSurface(oldBoss);
     checkered = loadGFXFromMemory(checkeredData, kCheckeredBytes, 1, 255, 0, 255);
     bckground1 = loadGFX("back", 0, 0, 0, 0);
     bckground2 = loadGFX("back2", 0, 0, 0, 0);
