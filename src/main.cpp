@@ -126,6 +126,7 @@ void parseCommandLine(int argc, char **argv, StartOptions *options)
 
 int exitGame()
 {
+    padCloseMapping();
     if (joystick) {
         SDL_JoystickClose(joystick);
         joystick = nullptr;
@@ -182,6 +183,7 @@ int gameMain(int argc, char **argv)
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
         joystick = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
         SDL_JoystickEventState(SDL_ENABLE);
+        padOpenMapping();   // a pad SDL knows is read by its own buttons' meaning
     }
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
@@ -261,8 +263,9 @@ void checkKey(int level, int allowPause)
             escape = 1;
         }
     }
-    // When already paused, the released start stays for the pause menu, as its confirm.
-    if (inPlay && lastKeyTyped == INPUT_START && !paused) {
+    // A released start or pause control (Tab, pad button 3) opens the pause menu. When already
+    // paused the code stays for the menu: start is its confirm, pause does nothing there.
+    if (inPlay && (lastKeyTyped == INPUT_START || lastKeyTyped == INPUT_PAUSE) && !paused) {
         lastKeyTyped = 0;
         paused = 1;
         workflow = 2;
@@ -783,6 +786,15 @@ void hungerAndBreath(Figure *fig) {
     }
 }
 
+// A direction held through the level-start freeze counts as pressed in its first frame of
+// play, so a player holding right walks off at once; jump (also up as jump) needs a fresh
+// press, and a key pressed and let go during the freeze stays forgotten.
+static void heldThroughFreeze(Figure *fig) {
+    lastKey = heldDirections();
+    if ((lastKey & INPUT_UP) && cfgUp2Jump)
+        fig->jumpHeld = 1;
+}
+
 // Tools that step copies of a level (tools/levelsolve) must start from the program's own
 // state: with ZEBLON_LEVEL_STARTS naming a file, every level start appends one line to it:
 // "level N tick T random S x X y Y", T the input read of the level's first frame, S the
@@ -1007,6 +1019,8 @@ int run(int testMode) {
                 else
                     checkMouseLine(nullptr, nullptr, 0, 0, 0, nullptr);  // no use in play, as below
             } else {
+                if (level != 0 && i == kLevelStartFreeze)
+                    heldThroughFreeze(&hero);
                 checkKey(level, hero.active && !hero.dying);
                 if (cheatStruct[5]) {
                     hero.madeIt = 3;
