@@ -39,6 +39,7 @@ struct Expected {
 struct DemoRoute {
     int save = -1;     // the level completed in the save it starts from, 0 none
     int finish = -1;   // the frame that finishes the level
+    long start = -1;   // the tick of the level's first frame when the demo was made
     std::vector<Expected> at;
 };
 
@@ -48,7 +49,8 @@ DemoRoute readRoute(const std::string &path) {
     std::string line;
     while (std::getline(in, line)) {
         Expected e;
-        if (sscanf(line.c_str(), "# save %d", &d.save) == 1 || sscanf(line.c_str(), "# finish %d", &d.finish) == 1)
+        if (sscanf(line.c_str(), "# save %d", &d.save) == 1 || sscanf(line.c_str(), "# finish %d", &d.finish) == 1 ||
+            sscanf(line.c_str(), "# level starts at tick %ld", &d.start) == 1)
             continue;
         if (sscanf(line.c_str(), "# at %d %d %d %d", &e.frame, &e.x, &e.y, &e.energy) == 4)
             d.at.push_back(e);
@@ -117,6 +119,12 @@ TEST_P(LevelDemo, TheGameFinishesTheLevelAlongTheFoundRoute) {
             last = std::max(last, t.get(r, "i"));
         }
     ASSERT_FALSE(frame.empty()) << "level " << lev << " never started";
+    // The keys are stamped with ticks from the program's start: when the way there changed,
+    // every key lands on another frame.
+    EXPECT_EQ(t.get(frame.begin()->second, "tick"), route.start)
+        << "level " << lev << " starts at another tick than when its demo was made: the way from the "
+        << "program's start through the title changed; make the demos again "
+        << "(cmake --build build --target level_demos)";
     for (const Expected &e : route.at) {
         auto it = frame.find(e.frame);
         if (it == frame.end()) {

@@ -1080,14 +1080,35 @@ std::string levelIdeas(const std::string &source, int lev) {
     std::ifstream in(source + path);
     std::string line, ideas;
     std::string about;   // older sources: "; levelNN -- what it is about"
+    int inIdeas = 0;
     while (std::getline(in, line) && !line.empty() && line[0] == ';') {
-        if (line.compare(0, 9, "; ideas: ") == 0)
+        // "; ideas: ..." and the indented comment lines that go on with it
+        if (inIdeas && line.compare(0, 3, ";  ") == 0) {
+            size_t from = line.find_first_not_of("; ");
+            if (from != std::string::npos)
+                ideas += " " + line.substr(from);
+            continue;
+        }
+        inIdeas = line.compare(0, 9, "; ideas: ") == 0;
+        if (inIdeas)
             ideas = line.substr(9);
         size_t dash = line.find(" -- ");
         if (about.empty() && dash != std::string::npos)
             about = line.substr(dash + 4);
     }
     return ideas.empty() ? about : ideas;
+}
+
+std::string levelField(const std::string &source, int lev, const char *key) {
+    char path[64];
+    snprintf(path, sizeof path, "/assets/maps/level%02d.txt", lev);
+    std::ifstream in(source + path);
+    std::string line;
+    size_t n = strlen(key);
+    while (std::getline(in, line) && !line.empty() && line[0] == ';')
+        if (line.compare(0, n, key) == 0)
+            return line.substr(n);
+    return "";
 }
 
 int writeTable(const std::string &source, const std::string &out) {
@@ -1119,7 +1140,7 @@ int writeTable(const std::string &source, const std::string &out) {
                "Regenerate after a level edit: `cmake --build build --target level_demos` (the demos,\n"
                "then this table). Overview strips: `cmake --build build --target levelshots`, then\n"
                "`build/levelshots/levelNN.png` (not kept in the repository).\n\n"
-               "| Level | World | Length | Ideas introduced | Frames | Food | Lowest hunger | Lives lost | Routes | Strip |\n"
+               "| Level | World | Length | Name: ideas introduced | Frames | Food | Lowest hunger | Lives lost | Routes | Strip |\n"
                "|---:|---|---:|---|---:|---:|---:|---:|---:|---|\n");
     for (int lev = 1; lev <= kBossLevel; lev++) {
         char demo[64];
@@ -1132,6 +1153,9 @@ int writeTable(const std::string &source, const std::string &out) {
                        &food, &lowest, &lost, &routes) == 5)
                 break;
         std::string ideas = levelIdeas(source, lev);
+        std::string name = levelField(source, lev, "; name: ");
+        if (!name.empty())
+            ideas = "**" + name + "**: " + ideas;
         for (char &c : ideas)
             if (c == '|')
                 c = '/';
