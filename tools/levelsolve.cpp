@@ -11,12 +11,15 @@
 // level before is written next to it; level 1 starts as a new game), the level, the tally
 // and the start of the next level. A first short run of the program up to the level start
 // tells the tick of the level's first frame and the state of the random generator there
-// (the trace's "start level" note), so the copies are stepped from exactly the program's
-// state. The search is a beam over time: every two frames each kept state tries each input,
+// (the line the program writes to ZEBLON_LEVEL_STARTS), so the copies are stepped from
+// exactly the program's state. The map is copied as the cells a step changed (the game
+// reports every block write through blockWritten), the rest of the state whole. The search is a beam over time: every two frames each kept state tries each input,
 // the candidates are ranked by an estimate of the frames still to go (a distance field over
 // the places the hero can stand, computed on the level's blocks) and by the hunger left, and
-// the best few hundred distinct ones go on. A state whose hero dies is dropped: every demo
-// finishes its level on the first life.
+// the best few hundred distinct ones go on (at most six to a map cell, so that a way back or
+// a wait for a lift stays open). The field is built again for every shape of the level the
+// play makes (gates shut, ground crumbled) and, through the spikes, for a boosted hero. A
+// state whose hero dies is dropped: every demo finishes its level on the first life.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -1134,7 +1137,8 @@ int writeTable(const std::string &source, const std::string &out) {
                "  the frame that finishes it, at 60 frames a second;\n"
                "- *food*: items the found route eats; *lowest hunger*: the lowest the hunger meter\n"
                "  gets on the way, in per cent of a full meter (the closest call);\n"
-               "- *lives lost*: on the found route (the goal is 0); *routes*: how many different ways\n"
+               "- *lives lost*: on the found route (the search keeps only routes on the first life, so\n"
+               "  this is 0 wherever a demo exists); *routes*: how many different ways\n"
                "  the search finished the level within 150 frames of its first finish, told apart by\n"
                "  the road taken (high, middle or low rows) in every ten columns.\n\n"
                "Regenerate after a level edit: `cmake --build build --target level_demos` (the demos,\n"
