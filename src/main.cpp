@@ -126,6 +126,7 @@ void parseCommandLine(int argc, char **argv, StartOptions *options)
 
 int exitGame()
 {
+    padCloseMapping();
     if (joystick) {
         SDL_JoystickClose(joystick);
         joystick = nullptr;
@@ -144,8 +145,9 @@ int exitGame()
     return 0;
 }
 
-#ifndef ZEBLON_NO_ENTRY
-int main(int argc, char **argv)
+// The whole program: start-up, the intro screens, the game, shut-down. Tools that play the
+// game by themselves call it too, so its entry stays outside the renamed main.
+int gameMain(int argc, char **argv)
 {
     StartOptions options;
     getConfigFolder(argc);
@@ -181,6 +183,7 @@ int main(int argc, char **argv)
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
         joystick = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
         SDL_JoystickEventState(SDL_ENABLE);
+        padOpenMapping();   // a pad SDL knows is read by its own buttons' meaning
     }
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
@@ -222,6 +225,12 @@ int main(int argc, char **argv)
     demoFinish();
     return exitGame();
 }
+
+#ifndef ZEBLON_NO_ENTRY
+int main(int argc, char **argv)
+{
+    return gameMain(argc, argv);
+}
 #endif
 // ==== end start-up [foundation] ====
 
@@ -254,8 +263,9 @@ void checkKey(int level, int allowPause)
             escape = 1;
         }
     }
-    // When already paused, the released start stays for the pause menu, as its confirm.
-    if (inPlay && lastKeyTyped == INPUT_START && !paused) {
+    // A released start or pause control (Tab, pad button 3) opens the pause menu. When already
+    // paused the code stays for the menu: start is its confirm, pause does nothing there.
+    if (inPlay && (lastKeyTyped == INPUT_START || lastKeyTyped == INPUT_PAUSE) && !paused) {
         lastKeyTyped = 0;
         paused = 1;
         workflow = 2;
@@ -330,7 +340,10 @@ void loadSurfaces() {
     storyC = loadGFX("storyc", 1, 255, 0, 255);
     pooAccident = loadGFX("poop", 1, 255, 0, 255);
     time2go = loadGFX("time2go", 1, 255, 0, 255);
+    // A second catalogue load replaces the boss picture rather than losing the first one.
+    SDL_Surface *oldBoss = boss_surface;
     boss_surface = loadGFX("boss", 1, 255, 0, 255);
+    freeSurface(oldBoss);
     checkered = loadGFXFromMemory(checkeredData, kCheckeredBytes, 1, 255, 0, 255);
     bckground1 = loadGFX("back", 0, 0, 0, 0);
     bckground2 = loadGFX("back2", 0, 0, 0, 0);
@@ -759,6 +772,15 @@ void hungerAndBreath(Figure *fig) {
     }
 }
 
+// A direction held through the level-start freeze counts as pressed in its first frame of
+// play, so a player holding right walks off at once; jump (also up as jump) needs a fresh
+// press, and a key pressed and let go during the freeze stays forgotten.
+static void heldThroughFreeze(Figure *fig) {
+    lastKey = heldDirections();
+    if ((lastKey & INPUT_UP) && cfgUp2Jump)
+        fig->jumpHeld = 1;
+}
+
 static int confirmTyped() {
     return isSpace();
 }
@@ -966,6 +988,8 @@ int run(int testMode) {
                 else
                     checkMouseLine(nullptr, nullptr, 0, 0, 0, nullptr);  // no use in play, as below
             } else {
+                if (level != 0 && i == kLevelStartFreeze)
+                    heldThroughFreeze(&hero);
                 checkKey(level, hero.active && !hero.dying);
                 if (cheatStruct[5]) {
                     hero.madeIt = 3;

@@ -25,11 +25,12 @@ struct StartOptions {
 void parseCommandLine(int argc, char **argv, StartOptions *options);
 void printHelp();               // the help text, twelve lines on standard output
 int exitGame();                 // releases everything main set up, in reverse order; returns 0
+int gameMain(int argc, char **argv); // the whole program; its exit status
 // ==== end start-up [foundation] ====
 
 // ==== input entry: checkKey, isSpace [foundation] ====
-// Polls, then sets space/left/right/up/jump/crawl, turns a quit request or a released start
-// into the pause menu while in play (allowPause and level > 0), else sets escape on a quit
+// Polls, then sets space/left/right/up/jump/crawl, turns a quit request or a released start or
+// pause into the pause menu while in play (allowPause and level > 0), else sets escape on a quit
 // request, and turns the pause menu's skip into the skip cheat. allowPause 0 = polling only.
 void checkKey(int level, int allowPause);
 int isSpace();   // 1 when the control typed in the latest poll confirms (start, pause, select, jump*)

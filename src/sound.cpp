@@ -10,6 +10,7 @@
 #include "sound.h"
 #include "debug.h"
 #include "main.h"
+#include "modcheck.h"
 #include "winqva.h"
 
 // ---- module music player -------------------------------------------------------------------
@@ -74,9 +75,13 @@ static void applySettings()
 }
 
 // Loads under the lock: the library rewrites its global mixer settings while loading.
+// Only bytes our own check accepts reach the library (its readers crash on damaged files);
+// anything else is a module that cannot be loaded.
 static ModPlugFile *loadModule(const void *data, int size)
 {
     if (data == nullptr || size <= 0)
+        return nullptr;
+    if (!checkModule(static_cast<const unsigned char *>(data), size, nullptr))
         return nullptr;
     std::lock_guard<std::recursive_mutex> hold(playerLock);
     applySettings();
@@ -315,9 +320,10 @@ const char *const musix[MUSIC_COUNT] = {
     "x.levelcomplete",   // 10 level-complete screen, plays once
     "y.jingle",          // 11 maker-logo screen, plays once
 };
+// The titles are the module names written as words (the file names cannot hold a space).
 const char *const musix_titles[MUSIC_TITLE_COUNT] = {
-    "hungryzeblon", "sunnymeadow", "seasidestroll", "duskyforest", "picnichills",
-    "tidalcaves", "thornwood", "windyridge", "kitchengate", "bigchicken",
+    "hungry zeblon", "sunny meadow", "seaside stroll", "dusky forest", "picnic hills",
+    "tidal caves", "thornwood", "windy ridge", "kitchen gate", "big chicken",
 };
 // ==== end music titles [music] ====
 
