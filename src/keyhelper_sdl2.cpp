@@ -79,6 +79,8 @@ static const int kWaitKeyUpPollMs = 10;
 // replayed events exactly as it follows live ones.
 static unsigned char keyHeld[kScancodes];
 static unsigned char buttonHeld[kPadButtons];
+static int hatHeld = 0;               // the last hat value read, 0 centred
+static int axisHeld[2] = {0, 0};      // the last values read of the stick's axes 0 and 1
 
 // Events read but not yet folded by checkInput (waitKeyUp reads without folding: the releases
 // that end its wait are still seen by the next poll). A full queue drops new events silently.
@@ -116,7 +118,6 @@ static int demoHasSeed = 0;
 static unsigned demoSeedValue = 0;
 static Uint64 demoClockStart = 0;    // performance counter at the first read or frame
 static FILE *traceFile = nullptr;
-static int screenshotPending = 0;
 
 static void startDemoClock()
 {
@@ -469,15 +470,22 @@ static void trackHeld(const InputEvent *e)
         keyHeld[e->a] = e->type == EV_KEYDOWN;
     if (e->type == EV_JOYBUTTON && e->b >= 0 && e->b < kPadButtons)
         buttonHeld[e->b] = (unsigned char)e->a;
+    if (e->type == EV_JOYHAT)
+        hatHeld = e->a;
+    if (e->type == EV_JOYAXIS && (e->a == 0 || e->a == 1))
+        axisHeld[e->a] = e->b;
 }
 
-// F12 belongs to the screenshot: it is recorded and replayed, but never folded.
+// F12 belongs to the screenshot: it is recorded and replayed, but never folded. The picture is
+// saved the moment the press is read: every screen polls only after presenting its frame or
+// before drawing the next, so screen then holds what is shown. A screen that waits without
+// presenting (a story page) would otherwise hand the shot to the screen after it.
 static void takeEvent(const InputEvent *e)
 {
     recordEvent(e);
     if ((e->type == EV_KEYDOWN || e->type == EV_KEYUP) && e->a == kScreenshotKey) {
         if (e->type == EV_KEYDOWN)
-            screenshotPending = 1;
+            saveScreenshot();
         return;
     }
     trackHeld(e);
@@ -852,7 +860,34 @@ void clearHeldInput()
 {
     memset(keyHeld, 0, sizeof keyHeld);
     memset(buttonHeld, 0, sizeof buttonHeld);
+    hatHeld = 0;
+    axisHeld[0] = axisHeld[1] = 0;
     pendingHead = pendingCount = 0;
+}
+
+static int keyIsHeld(int scancode)
+{
+    return scancode >= 0 && scancode < kScancodes && keyHeld[scancode];
+}
+
+static int hatHas(int mask)
+{
+    return mask > 0 && (hatHeld & mask) != 0;
+}
+
+int heldDirections()
+{
+    // Up before down and left before right, as the hat folds them; never both of a pair.
+    int bits = 0;
+    if (keyIsHeld(UP_KEY) || hatHas(UP_BUTTON) || axisHeld[1] < -kStickThreshold)
+        bits |= INPUT_UP;
+    else if (keyIsHeld(DOWN_KEY) || hatHas(DOWN_BUTTON) || axisHeld[1] > kStickThreshold)
+        bits |= INPUT_DOWN;
+    if (keyIsHeld(LEFT_KEY) || hatHas(LEFT_BUTTON) || axisHeld[0] < -kStickThreshold)
+        bits |= INPUT_LEFT;
+    else if (keyIsHeld(RIGHT_KEY) || hatHas(RIGHT_BUTTON) || axisHeld[0] > kStickThreshold)
+        bits |= INPUT_RIGHT;
+    return bits;
 }
 
 void checkInput()
@@ -938,10 +973,6 @@ void framePresented()
         fprintf(traceFile, "%d %d %s", inputTick, framesPresented, runningScreen ? runningScreen : "-");
         traceGameState(traceFile, 0);
         fprintf(traceFile, "\n");
-    }
-    if (screenshotPending) {
-        screenshotPending = 0;
-        saveScreenshot();
     }
 }
 // ==== end input polling, demos [foundation] ====

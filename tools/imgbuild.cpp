@@ -20,6 +20,8 @@
 //   hills KEY BASE AMP PERIOD [AMP PERIOD]...   fills below a sum of sine waves; every period
 //                                  must divide the width, so the picture tiles without a seam
 //   dither KEY1 KEY2 Y0 Y1         ordered blend from KEY1 at row Y0 to KEY2 at row Y1
+//   fade KEY Y0 Y1                 ordered blend from what is drawn at row Y0 to KEY at row
+//                                  Y1 and below, over every pixel (a backdrop sinking into the dark)
 //   speckle KEY OVER SEED PERMILLE X Y W H     scatter KEY over pixels of colour OVER
 //   checker KEY1 KEY2 SIZE X Y W H  squares of SIZE pixels, KEY1 where the square at the
 //                                  rectangle's corner is
@@ -42,6 +44,9 @@
 using namespace imgkit;
 
 namespace {
+
+// The 4 x 4 ordered-dither threshold matrix of "dither" and "fade": 0-15, evenly spread.
+const int kBayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 struct Builder {
     Palette pal;
@@ -235,12 +240,23 @@ bool command(Builder &b, const std::vector<std::string> &lines, size_t &n, const
         int k1 = w.size() > 1 ? key(b, w[1], file, ln) : -1;
         int k2 = w.size() > 2 ? key(b, w[2], file, ln) : -1;
         if (k1 < 0 || k2 < 0 || !ints(b, w, 3, 2, v, file, ln)) return false;
-        static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
         int span = std::max(v[1] - v[0], 1);
         for (int y = v[0]; y < v[1]; y++)
             for (int x = 0; x < img.w; x++) {
                 int level = (y - v[0]) * 16 / span;
-                img.set(x, y, bayer[y & 3][x & 3] < level ? k2 : k1);
+                img.set(x, y, kBayer4[y & 3][x & 3] < level ? k2 : k1);
+            }
+        return true;
+    }
+    if (c == "fade") {
+        int k = w.size() > 1 ? key(b, w[1], file, ln) : -1;
+        if (k < 0 || !ints(b, w, 2, 2, v, file, ln)) return false;
+        if (w.size() != 4) { fail(b.f, file, ln, "fade needs KEY Y0 Y1"); return false; }
+        int span = std::max(v[1] - v[0], 1);
+        for (int y = std::max(v[0], 0); y < img.h; y++)
+            for (int x = 0; x < img.w; x++) {
+                int level = std::min((y - v[0]) * 16 / span, 16);
+                if (kBayer4[y & 3][x & 3] < level) img.set(x, y, k);
             }
         return true;
     }
