@@ -77,6 +77,10 @@ void waitKeyUp();    // blocks until no key and no pad button is held; clears th
 // *px, *py = the click position. The third argument is unused.
 void checkMouseLine(int *px, int *py, int reserved, int height, int lineHeight, int *line);
 void inputDelay(int ms);   // sleeps ms between polls of a wait; no sleep during a timed demo
+// A program that plays the game by itself (tools/soakgen) answers every live read here, before the
+// platform's events, with keyEvent(); recorded like typed keys. Null in the game itself.
+extern void (*liveInputHook)(int tick);
+void keyEvent(int down, int scancode, int keycode); // takes one key event as if typed now
 void clearHeldInput();     // forgets held keys and buttons and events not yet folded
 // InputBits of the direction controls (keys, hat, stick) held as the events read so far leave
 // them, whatever lastKey says; the level start gives them back after its freeze.
@@ -105,6 +109,14 @@ void demoFinish();                         // ends the demo options as at the de
 void framePresented();
 // Saves screen now as "screenshots/zeblon-NNNN.bmp" (F12, when its press is read); 0 ok, -1 failure
 int saveScreenshot();
+
+// The first pad read through SDL's game-controller database, when it knows the pad (built-in
+// mappings, SDL_GAMECONTROLLERCONFIG, gamecontrollerdb.txt in the working directory): its
+// buttons then arrive under the default layout's numbers (south 0, east 1, west and north 3,
+// shoulders 4 and 5, back 6, start 7), its d-pad as the hat, its left stick as axes 0 and 1.
+void padOpenMapping();    // after joystick is opened; an unknown pad stays raw
+void padCloseMapping();   // before joystick is closed
+int padMapped();          // 1 while the first pad is read through its mapping
 // ==== end input polling, demos [foundation] ====
 
 // ==== control binding [menus] ====

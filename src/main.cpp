@@ -126,6 +126,7 @@ void parseCommandLine(int argc, char **argv, StartOptions *options)
 
 int exitGame()
 {
+    padCloseMapping();
     if (joystick) {
         SDL_JoystickClose(joystick);
         joystick = nullptr;
@@ -144,8 +145,9 @@ int exitGame()
     return 0;
 }
 
-#ifndef ZEBLON_NO_ENTRY
-int main(int argc, char **argv)
+// The whole program: start-up, the intro screens, the game, shut-down. Tools that play the
+// game by themselves call it too, so its entry stays outside the renamed main.
+int gameMain(int argc, char **argv)
 {
     StartOptions options;
     getConfigFolder(argc);
@@ -181,6 +183,7 @@ int main(int argc, char **argv)
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
         joystick = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
         SDL_JoystickEventState(SDL_ENABLE);
+        padOpenMapping();   // a pad SDL knows is read by its own buttons' meaning
     }
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
@@ -221,6 +224,12 @@ int main(int argc, char **argv)
     // The game ended before its demo: the demo options end as at its end.
     demoFinish();
     return exitGame();
+}
+
+#ifndef ZEBLON_NO_ENTRY
+int main(int argc, char **argv)
+{
+    return gameMain(argc, argv);
 }
 #endif
 // ==== end start-up [foundation] ====
@@ -331,7 +340,10 @@ void loadSurfaces() {
     storyC = loadGFX("storyc", 1, 255, 0, 255);
     pooAccident = loadGFX("poop", 1, 255, 0, 255);
     time2go = loadGFX("time2go", 1, 255, 0, 255);
+    // A second catalogue load replaces the boss picture rather than losing the first one.
+    SDL_Surface *oldBoss = boss_surface;
     boss_surface = loadGFX("boss", 1, 255, 0, 255);
+    freeSurface(oldBoss);
     checkered = loadGFXFromMemory(checkeredData, kCheckeredBytes, 1, 255, 0, 255);
     bckground1 = loadGFX("back", 0, 0, 0, 0);
     bckground2 = loadGFX("back2", 0, 0, 0, 0);

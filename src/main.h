@@ -25,6 +25,7 @@ struct StartOptions {
 void parseCommandLine(int argc, char **argv, StartOptions *options);
 void printHelp();               // the help text, twelve lines on standard output
 int exitGame();                 // releases everything main set up, in reverse order; returns 0
+int gameMain(int argc, char **argv); // the whole program; its exit status
 // ==== end start-up [foundation] ====
 
 // ==== input entry: checkKey, isSpace [foundation] ====
