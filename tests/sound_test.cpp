@@ -854,9 +854,17 @@ TEST(Catalogue, TitlesAndModuleNamesAgree)
         const char *t = getMusicTitle(i);
         ASSERT_NE(t, nullptr);
         EXPECT_GT(strlen(t), 0u);
-        for (const char *c = t; *c; c++)
-            EXPECT_TRUE(*c > ' ' && !(*c >= 'A' && *c <= 'Z')) << "lower case, no blanks: " << t;
-        EXPECT_EQ(std::string(musix[i]), std::to_string(i) + "." + t);
+        // lower-case words with one blank between them; the module name runs them together
+        std::string words = t, joined;
+        for (const char *c = t; *c; c++) {
+            EXPECT_TRUE((*c > ' ' || *c == ' ') && !(*c >= 'A' && *c <= 'Z')) << "lower case: " << t;
+            if (*c != ' ')
+                joined += *c;
+        }
+        EXPECT_EQ(words.find("  "), std::string::npos) << t;
+        EXPECT_NE(words.front(), ' ') << t;
+        EXPECT_NE(words.back(), ' ') << t;
+        EXPECT_EQ(std::string(musix[i]), std::to_string(i) + "." + joined);
     }
     EXPECT_STREQ(musix[10], "x.levelcomplete");
     EXPECT_STREQ(musix[11], "y.jingle");
