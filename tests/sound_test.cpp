@@ -857,7 +857,7 @@ TEST(Catalogue, TitlesAndModuleNamesAgree)
         // lower-case words with one blank between them; the module name runs them together
         std::string words = t, joined;
         for (const char *c = t; *c; c++) {
-            EXPECT_TRUE((*c > ' ' || *c == ' ') && !(*c >= 'A' && *c <= 'Z')) << "lower case: " << t;
+            EXPECT_TRUE(*c >= ' ' && !(*c >= 'A' && *c <= 'Z')) << "lower case: " << t;
             if (*c != ' ')
                 joined += *c;
         }
