@@ -854,16 +854,14 @@ TEST(Catalogue, TitlesAndModuleNamesAgree)
         const char *t = getMusicTitle(i);
         ASSERT_NE(t, nullptr);
         EXPECT_GT(strlen(t), 0u);
-        // lower-case words with one blank between them; the module name runs them together
-        std::string words = t, joined;
+        // The title is the module's name written as words: lower case, single blanks.
+        std::string joined;
         for (const char *c = t; *c; c++) {
-            EXPECT_TRUE(*c >= ' ' && !(*c >= 'A' && *c <= 'Z')) << "lower case: " << t;
+            EXPECT_TRUE((*c >= 'a' && *c <= 'z') || (*c == ' ' && c != t && c[1] && c[1] != ' '))
+                << "lower-case words: " << t;
             if (*c != ' ')
                 joined += *c;
         }
-        EXPECT_EQ(words.find("  "), std::string::npos) << t;
-        EXPECT_NE(words.front(), ' ') << t;
-        EXPECT_NE(words.back(), ' ') << t;
         EXPECT_EQ(std::string(musix[i]), std::to_string(i) + "." + joined);
     }
     EXPECT_STREQ(musix[10], "x.levelcomplete");
