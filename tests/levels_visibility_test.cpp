@@ -230,17 +230,22 @@ protected:
                 const Harmful *h = harmful(lv.rawAt(c0, r0));
                 if (!h)
                     continue;
+                // every hiding place on its way, so that one run lists all there are to mend
+                std::ostringstream places;
+                int hidden = 0;
                 for (auto &cr : reach(lv, *h, c0, r0)) {
                     int block = 0;
                     int s = leastShown(lv, *h, cr.first, cr.second, &block);
                     if (s < kMinShownPercent) {
-                        problems << "\n  " << lv.name << ": the " << h->name << " at column " << c0
-                                 << ", row " << r0 << " can hide behind the foreground block "
-                                 << block << " at column " << cr.first << ", row " << cr.second
-                                 << " (only " << s << "% of it shows)";
-                        count++;
-                        break;
+                        places << (hidden++ ? "; " : "") << "block " << block << " at column "
+                               << cr.first << ", row " << cr.second << " (only " << s
+                               << "% of it shows)";
                     }
+                }
+                if (hidden) {
+                    problems << "\n  " << lv.name << ": the " << h->name << " at column " << c0
+                             << ", row " << r0 << " can hide behind the foreground " << places.str();
+                    count++;
                 }
             }
         }
