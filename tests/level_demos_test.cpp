@@ -163,6 +163,37 @@ TEST_P(LevelDemo, TheGameFinishesTheLevelAlongTheFoundRoute) {
     }
 }
 
+// The solver starts its copies where the program's own level start is: the line written to
+// ZEBLON_LEVEL_STARTS names the tick and the hero's place of the level's first frame.
+TEST_F(LevelDemo, LevelStartsNameTheFirstFrameOfEachLevel) {
+    std::string demo = absolute("ZEBLON_SOURCE_DIR", "..") + "/tests/demos/levels/level01.demo";
+    std::string starts = dir + "/starts.txt";
+    setenv("ZEBLON_LEVEL_STARTS", starts.c_str(), 1);
+    Trace t = play(demo);
+    unsetenv("ZEBLON_LEVEL_STARTS");
+    std::ifstream in(starts);
+    std::string line;
+    std::vector<int> levels;
+    while (std::getline(in, line)) {
+        int lev, x, y;
+        long tick;
+        unsigned random;
+        ASSERT_EQ(sscanf(line.c_str(), "level %d tick %ld random %u x %d y %d", &lev, &tick, &random, &x, &y), 5)
+            << line;
+        levels.push_back(lev);
+        if (lev == 0)
+            continue;   // the title's frame numbers are shared with the intro screens
+        size_t r = 0;
+        while (r < t.rows.size() && !(t.get(r, "level") == lev && t.get(r, "i") == 0))
+            r++;
+        ASSERT_LT(r, t.rows.size()) << line;
+        EXPECT_EQ(t.get(r, "tick"), tick) << line;
+        EXPECT_EQ(t.get(r, "x"), x) << line;
+        EXPECT_EQ(t.get(r, "y"), y) << line;
+    }
+    EXPECT_EQ(levels, (std::vector<int>{0, 1, 2})) << "the title, the level and the next one";
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelDemo, ::testing::Range(1, kLevels + 1),
                          [](const ::testing::TestParamInfo<int> &info) {
                              char name[16];
