@@ -125,6 +125,7 @@ TEST_P(LevelDemo, TheGameFinishesTheLevelAlongTheFoundRoute) {
         << "level " << lev << " starts at another tick than when its demo was made: the way from the "
         << "program's start through the title changed; make the demos again "
         << "(cmake --build build --target level_demos)";
+    int agreed = -1;   // the last listed frame the replay matched
     for (const Expected &e : route.at) {
         auto it = frame.find(e.frame);
         if (it == frame.end()) {
@@ -135,11 +136,13 @@ TEST_P(LevelDemo, TheGameFinishesTheLevelAlongTheFoundRoute) {
         size_t r = it->second;
         if (t.get(r, "x") != e.x || t.get(r, "y") != e.y || t.get(r, "energyLeft") != e.energy ||
             t.get(r, "dying") != 0 || t.get(r, "lives") < 3) {
-            FAIL() << "level " << lev << ": the replay left the route by frame " << e.frame << ": expected the hero at "
+            FAIL() << "level " << lev << ": the replay left the route between frames " << agreed << " and "
+                   << e.frame << ": at " << e.frame << " expected the hero at "
                    << e.x << "," << e.y << " with hunger " << e.energy << ", the game has " << t.get(r, "x") << ","
                    << t.get(r, "y") << " with hunger " << t.get(r, "energyLeft") << " (dying " << t.get(r, "dying")
                    << ", lives " << t.get(r, "lives") << ")";
         }
+        agreed = e.frame;
     }
 
     // the finish, the tally over the frozen level, then the next level (or the ending)

@@ -1008,6 +1008,7 @@ std::string checkReplay(const std::string &build, int lev, const std::string &de
             rowOf[rows[r]["i"]] = r;
             lastFrame = std::max(lastFrame, rows[r]["i"]);
         }
+    int agreed = -1;
     for (const Check &c : d.checks) {
         auto it = rowOf.find(c.frame);
         if (it == rowOf.end()) {
@@ -1020,11 +1021,12 @@ std::string checkReplay(const std::string &build, int lev, const std::string &de
         const TraceRow &r = rows[it->second];
         if (r["x"] != c.x || r["y"] != c.y || r["energyLeft"] != c.energy || r["lives"] < 3 || r["dying"] != 0) {
             snprintf(msg, sizeof msg,
-                     "level %d: the replay left the route by frame %d: expected hero at %d,%d with hunger %d, "
-                     "the game has %ld,%ld with hunger %ld (lives %ld, dying %ld)",
-                     lev, c.frame, c.x, c.y, c.energy, r["x"], r["y"], r["energyLeft"], r["lives"], r["dying"]);
+                     "level %d: the replay left the route between frames %d and %d: expected hero at %d,%d with "
+                     "hunger %d, the game has %ld,%ld with hunger %ld (lives %ld, dying %ld)",
+                     lev, agreed, c.frame, c.x, c.y, c.energy, r["x"], r["y"], r["energyLeft"], r["lives"], r["dying"]);
             return msg;
         }
+        agreed = c.frame;
     }
     size_t fin = rowOf.count(d.finish) ? rowOf[d.finish] : rows.size();
     if (fin >= rows.size() || rows[fin]["madeIt"] == 0 || rows[fin]["madeIt"] == 3) {
