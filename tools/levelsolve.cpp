@@ -715,13 +715,20 @@ Found search(const Snap &start, int beamWidth, int maxFrames) {
                 next.push_back(std::move(c));
             }
         }
-        // the best distinct candidates, at most a few to a cell so that other ways stay open
-        std::sort(next.begin(), next.end(), [](const Node &a, const Node &b) { return a.score < b.score; });
+        // the best distinct candidates, at most a few to a cell so that other ways stay open;
+        // equal ranks keep their order (the index decides), so every machine finds the same demo
+        std::vector<int> order(next.size());
+        for (size_t k = 0; k < order.size(); k++)
+            order[k] = (int)k;
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return next[a].score != next[b].score ? next[a].score < next[b].score : a < b;
+        });
         std::set<unsigned long long> keys;
         std::map<int, int> perCell;
         std::vector<Node> kept;
         kept.reserve(beamWidth);
-        for (Node &c : next) {
+        for (int k : order) {
+            Node &c = next[k];
             if ((int)kept.size() >= beamWidth)
                 break;
             if (!keys.insert(c.key).second)
