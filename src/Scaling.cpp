@@ -260,6 +260,82 @@ static void edgeRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, i
     }
 }
 
+// Bilinear 2x with the very arithmetic of SDL's linear stretch at this ratio: every output
+// pixel centre lies a quarter pixel from its nearest source pixel centre both ways, so each
+// output channel is (9 nearest + 3 each side neighbour + 1 diagonal) / 16 of the channel,
+// rounded down, and rows and columns past the border repeat the border. Worked on whole
+// destination words, four 16-bit lanes a pixel, two pixels a vector: the row sums are kept
+// once per source row and shared by both output rows.
+typedef Uint16 Lanes __attribute__((vector_size(16)));   // two pixels, four channels each
+typedef Uint8 LaneBytes __attribute__((vector_size(8)));
+typedef Uint64 LaneHalves __attribute__((vector_size(16)));
+
+static const int kMaxBilinearWidth = 640;               // source pixels a row (ours: 320)
+static Lanes wideRows[3][kMaxBilinearWidth / 2 + 2];    // source rows as lanes, one pad pixel each side
+static Lanes sumRow[kMaxBilinearWidth / 2 + 2];         // (row above or below) + 3 x (own row), in lanes
+
+static inline Lanes loadLanes(const Uint16 *p) {
+    Lanes v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Source row j converted and widened into lanes at pixel offset 1 (0 and w + 1 repeat the ends).
+template <int SB, typename Conv>
+static void widenRow(const Uint8 *row, int w, Conv conv, Lanes *out) {
+    Uint16 *lanes = (Uint16 *)out;
+    Uint32 pixels[2];
+    for (int i = -1; i <= w; i += 2) {
+        int a = i < 0 ? 0 : i, b = i + 1 >= w ? w - 1 : i + 1;
+        pixels[0] = conv.one(loadPixel<SB>(row, a));
+        pixels[1] = conv.one(loadPixel<SB>(row, b));
+        LaneBytes bytes;
+        memcpy(&bytes, pixels, 8);
+        Lanes v = __builtin_convertvector(bytes, Lanes);
+        memcpy(lanes + 4 * (i + 1), &v, sizeof v);
+    }
+}
+
+// One output row from the row sums: pixel 2i from sums i-1 and i, pixel 2i+1 from i and i+1.
+static void bilinearRow(const Lanes *sums, int w, Uint8 *out) {
+    const Uint16 *s = (const Uint16 *)sums;
+    for (int i = 0; i < w; i += 2) {
+        Lanes before = loadLanes(s + 4 * i);        // sums i-1, i
+        Lanes here = loadLanes(s + 4 * (i + 1));    // sums i, i+1
+        Lanes after = loadLanes(s + 4 * (i + 2));   // sums i+1, i+2
+        Lanes three = here * (Uint16)3;
+        Lanes left = (before + three) >> 4;         // output pixels 2i, 2i+2
+        Lanes right = (three + after) >> 4;         // output pixels 2i+1, 2i+3
+        LaneHalves l = (LaneHalves)left, r = (LaneHalves)right;
+        LaneHalves first = {l[0], r[0]}, second = {l[1], r[1]};
+        LaneBytes a = __builtin_convertvector((Lanes)first, LaneBytes);
+        LaneBytes b = __builtin_convertvector((Lanes)second, LaneBytes);
+        memcpy(out + 8 * i, &a, 8);
+        memcpy(out + 8 * i + 8, &b, 8);
+    }
+}
+
+template <int SB, typename Conv>
+static void bilinearRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, int dstPitch,
+                         Conv conv) {
+    if (w < 2 || (w & 1) || w > kMaxBilinearWidth) return;
+    int vectors = (w + 2) / 2;
+    // Rolling source rows: slot j % 3 holds row j.
+    widenRow<SB>(src, w, conv, wideRows[0]);
+    if (h > 1) widenRow<SB>(src + srcPitch, w, conv, wideRows[1]);
+    for (int j = 0; j < h; j++) {
+        if (j + 1 < h && j >= 1) widenRow<SB>(src + (j + 1) * srcPitch, w, conv, wideRows[(j + 1) % 3]);
+        const Lanes *mid = wideRows[j % 3];
+        const Lanes *up = j > 0 ? wideRows[(j + 2) % 3] : mid;
+        const Lanes *down = j + 1 < h ? wideRows[(j + 1) % 3] : mid;
+        Uint8 *out0 = dst + 2 * j * dstPitch;
+        for (int k = 0; k < vectors; k++) sumRow[k] = up[k] + mid[k] * (Uint16)3;
+        bilinearRow(sumRow, w, out0);
+        for (int k = 0; k < vectors; k++) sumRow[k] = mid[k] * (Uint16)3 + down[k];
+        bilinearRow(sumRow, w, out0 + dstPitch);
+    }
+}
+
 template <int SB, int DB, typename Conv>
 static void runFilter(FilterKind kind, const PixelRows *src, Uint8 *dst, int dstPitch, Conv conv,
                       Uint32 darkMask, Uint32 low) {
@@ -271,6 +347,9 @@ static void runFilter(FilterKind kind, const PixelRows *src, Uint8 *dst, int dst
     case FILTER_SCALE2X: edgeRows<SB, DB, false>(in, pitch, w, h, dst, dstPitch, conv, low); break;
     case FILTER_ANTIALIAS: edgeRows<SB, DB, true>(in, pitch, w, h, dst, dstPitch, conv, low); break;
     case FILTER_SCANLINE: scanlineRows<SB, DB>(in, pitch, w, h, dst, dstPitch, conv, darkMask); break;
+    case FILTER_BILINEAR:
+        if (DB == 4) bilinearRows<SB>(in, pitch, w, h, dst, dstPitch, conv);
+        break;
     }
 }
 
