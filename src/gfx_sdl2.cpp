@@ -140,6 +140,14 @@ static Uint32 nativeFormat(SDL_Renderer *renderer, SDL_Window *window, int softw
     return SDL_PIXELFORMAT_RGB888;
 }
 
+void gfxBeforeVideoInit() {
+    // SDL's X11 start opens an input method, which reads the locale's whole compose table
+    // (5700 lines for UTF-8, about a third of the time to the first frame). The game takes
+    // no text input, only keys, so an empty table changes nothing it reads. A table the
+    // player names stays theirs.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+}
+
 SDL_Surface *gfxSetVideoMode() {
     static int quitRegistered = 0;
 
