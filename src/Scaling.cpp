@@ -3,6 +3,9 @@
 #include "Scaling.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gfx_sdl2.h"
 
@@ -272,7 +275,9 @@ typedef Uint64 LaneHalves __attribute__((vector_size(16)));
 
 static const int kMaxBilinearWidth = 640;               // source pixels a row (ours: 320)
 static Lanes wideRows[3][kMaxBilinearWidth / 2 + 2];    // source rows as lanes, one pad pixel each side
-static Lanes sumRow[kMaxBilinearWidth / 2 + 2];         // (row above or below) + 3 x (own row), in lanes
+static Lanes wideRows3[3][kMaxBilinearWidth / 2 + 2];   // the same rows times 3
+static Lanes sumTop[kMaxBilinearWidth / 2 + 2];         // row above + 3 x own row, in lanes
+static Lanes sumBottom[kMaxBilinearWidth / 2 + 2];      // 3 x own row + row below
 
 static inline Lanes loadLanes(const Uint16 *p) {
     Lanes v;
@@ -280,23 +285,48 @@ static inline Lanes loadLanes(const Uint16 *p) {
     return v;
 }
 
-// Source row j converted and widened into lanes at pixel offset 1 (0 and w + 1 repeat the ends).
+static Uint32 convertedRow[kMaxBilinearWidth + 2];      // one source row in destination words, padded
+
+// A source row converted and widened into lanes at pixel offset 1 (0 and w + 1 repeat the ends).
 template <int SB, typename Conv>
-static void widenRow(const Uint8 *row, int w, Conv conv, Lanes *out) {
-    Uint16 *lanes = (Uint16 *)out;
-    Uint32 pixels[2];
-    for (int i = -1; i <= w; i += 2) {
-        int a = i < 0 ? 0 : i, b = i + 1 >= w ? w - 1 : i + 1;
-        pixels[0] = conv.one(loadPixel<SB>(row, a));
-        pixels[1] = conv.one(loadPixel<SB>(row, b));
-        LaneBytes bytes;
-        memcpy(&bytes, pixels, 8);
-        Lanes v = __builtin_convertvector(bytes, Lanes);
-        memcpy(lanes + 4 * (i + 1), &v, sizeof v);
+static void widenRow(const Uint8 *row, int w, Conv conv, Lanes *out, Lanes *out3) {
+    UNROLL_PIXELS
+    for (int i = 0; i < w; i++) convertedRow[i + 1] = conv.one(loadPixel<SB>(row, i));
+    convertedRow[0] = convertedRow[1];
+    convertedRow[w + 1] = convertedRow[w];
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < (w + 2) / 2; k++) {
+        __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(convertedRow + 2 * k)), zero);
+        _mm_storeu_si128((__m128i *)&out[k], two);
+        _mm_storeu_si128((__m128i *)&out3[k], _mm_add_epi16(_mm_add_epi16(two, two), two));
     }
+#else
+    for (int k = 0; k < (w + 2) / 2; k++) {
+        LaneBytes bytes;
+        memcpy(&bytes, convertedRow + 2 * k, 8);
+        out[k] = __builtin_convertvector(bytes, Lanes);
+        out3[k] = out[k] * (Uint16)3;
+    }
+#endif
 }
 
 // One output row from the row sums: pixel 2i from sums i-1 and i, pixel 2i+1 from i and i+1.
+#if defined(__SSE2__)
+static void bilinearRow(const Lanes *sums, int w, Uint8 *out) {
+    const Uint16 *s = (const Uint16 *)sums;
+    for (int i = 0; i < w; i += 2) {
+        __m128i before = _mm_loadu_si128((const __m128i *)(s + 4 * i));       // sums i-1, i
+        __m128i here = _mm_loadu_si128((const __m128i *)(s + 4 * (i + 1)));   // sums i, i+1
+        __m128i after = _mm_loadu_si128((const __m128i *)(s + 4 * (i + 2)));  // sums i+1, i+2
+        __m128i three = _mm_add_epi16(_mm_add_epi16(here, here), here);
+        __m128i left = _mm_srli_epi16(_mm_add_epi16(before, three), 4);      // pixels 2i, 2i+2
+        __m128i right = _mm_srli_epi16(_mm_add_epi16(three, after), 4);      // pixels 2i+1, 2i+3
+        __m128i bytes = _mm_packus_epi16(left, right);                       // every lane <= 255
+        _mm_storeu_si128((__m128i *)(out + 8 * i), _mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+}
+#else
 static void bilinearRow(const Lanes *sums, int w, Uint8 *out) {
     const Uint16 *s = (const Uint16 *)sums;
     for (int i = 0; i < w; i += 2) {
@@ -314,6 +344,7 @@ static void bilinearRow(const Lanes *sums, int w, Uint8 *out) {
         memcpy(out + 8 * i + 8, &b, 8);
     }
 }
+#endif
 
 template <int SB, typename Conv>
 static void bilinearRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, int dstPitch,
@@ -321,18 +352,22 @@ static void bilinearRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *ds
     if (w < 2 || (w & 1) || w > kMaxBilinearWidth) return;
     int vectors = (w + 2) / 2;
     // Rolling source rows: slot j % 3 holds row j.
-    widenRow<SB>(src, w, conv, wideRows[0]);
-    if (h > 1) widenRow<SB>(src + srcPitch, w, conv, wideRows[1]);
+    widenRow<SB>(src, w, conv, wideRows[0], wideRows3[0]);
+    if (h > 1) widenRow<SB>(src + srcPitch, w, conv, wideRows[1], wideRows3[1]);
     for (int j = 0; j < h; j++) {
-        if (j + 1 < h && j >= 1) widenRow<SB>(src + (j + 1) * srcPitch, w, conv, wideRows[(j + 1) % 3]);
-        const Lanes *mid = wideRows[j % 3];
-        const Lanes *up = j > 0 ? wideRows[(j + 2) % 3] : mid;
-        const Lanes *down = j + 1 < h ? wideRows[(j + 1) % 3] : mid;
+        if (j + 1 < h && j >= 1)
+            widenRow<SB>(src + (j + 1) * srcPitch, w, conv, wideRows[(j + 1) % 3], wideRows3[(j + 1) % 3]);
+        const Lanes *mid3 = wideRows3[j % 3];
+        const Lanes *up = wideRows[j > 0 ? (j + 2) % 3 : j % 3];
+        const Lanes *down = wideRows[j + 1 < h ? (j + 1) % 3 : j % 3];
         Uint8 *out0 = dst + 2 * j * dstPitch;
-        for (int k = 0; k < vectors; k++) sumRow[k] = up[k] + mid[k] * (Uint16)3;
-        bilinearRow(sumRow, w, out0);
-        for (int k = 0; k < vectors; k++) sumRow[k] = mid[k] * (Uint16)3 + down[k];
-        bilinearRow(sumRow, w, out0 + dstPitch);
+        UNROLL_PIXELS
+        for (int k = 0; k < vectors; k++) {
+            sumTop[k] = up[k] + mid3[k];
+            sumBottom[k] = mid3[k] + down[k];
+        }
+        bilinearRow(sumTop, w, out0);
+        bilinearRow(sumBottom, w, out0 + dstPitch);
     }
 }
 
