@@ -222,11 +222,11 @@ def stop(proc):
             proc.wait()
 
 
-def zeblon_under_x(build, demo, save, start, length, xvfb_pid, args=("-w",)):
+def zeblon_under_x(build, demo, save, start, length, xvfb_pid, args=("-w",), extra=None):
     run = Run(build, save)
     try:
         proc = subprocess.Popen([os.path.join(build, "zeblon"), "-playdemo", demo] + list(args),
-                                cwd=run.dir, env=x_env(), stdout=subprocess.DEVNULL,
+                                cwd=run.dir, env=x_env(extra), stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         try:
             return sample(proc, start, length, xvfb_pid)
@@ -437,6 +437,9 @@ def main():
                 r = supertux_under_x(6, length, xvfb.pid)
                 peer.append(r)
                 print("  supertux title round %d: %s" % (k + 1, r), flush=True)
+        # The renderer SDL would pick by itself here: OpenGL on Mesa's software rasteriser.
+        gl = [zeblon_under_x(build, title, None, 4, length, xvfb.pid, extra={"SDL_RENDER_DRIVER": "opengl"})]
+        print("  zeblon title, OpenGL renderer: %s" % gl[0], flush=True)
         level_demo_path = os.path.join(demos, "level01.demo")
         r = zeblon_under_x(build, level_demo_path, None, 8, 2 * length, xvfb.pid)
         level.append(r)
@@ -459,6 +462,8 @@ def main():
                                               fmt(peak(ours, "rss_mb"), 1)))
         say("| Zeblon, level 1 | %s | %s | %s |" % (fmt(mean(level, "cpu"), 1), fmt(mean(level, "xcpu"), 1),
                                                 fmt(peak(level, "rss_mb"), 1)))
+        say("| Zeblon, title, SDL_RENDER_DRIVER=opengl (llvmpipe) | %s | %s | %s |" % (
+            fmt(mean(gl, "cpu"), 1), fmt(mean(gl, "xcpu"), 1), fmt(peak(gl, "rss_mb"), 1)))
         if have_peer:
             say("| SuperTux 0.6 (software), title | %s | %s | %s |" % (
                 fmt(mean(peer, "cpu"), 1), fmt(mean(peer, "xcpu"), 1), fmt(peak(peer, "rss_mb"), 1)))
@@ -469,11 +474,13 @@ def main():
         say()
 
         n = 3 if o.quick else 10
-        ff_ours, ff_peer = [], []
+        ff_ours, ff_peer, ff_gl = [], [], []
         for k in range(n):
             run = Run(build)
             try:
                 ff_ours.append(first_frame_ms([os.path.join(build, "zeblon"), "-w"], run.dir, x_env(), shim))
+                ff_gl.append(first_frame_ms([os.path.join(build, "zeblon"), "-w"], run.dir,
+                                            x_env({"SDL_RENDER_DRIVER": "opengl"}), shim))
             finally:
                 run.close()
             if have_peer:
@@ -486,6 +493,7 @@ def main():
         say("## Time from exec to the first presented frame (under X, median of %d)" % n)
         say()
         say("- Zeblon: %s ms (runs: %s)" % (fmt(med(ff_ours), 1), ", ".join(fmt(x, 1) for x in ff_ours)))
+        say("- Zeblon with SDL_RENDER_DRIVER=opengl (llvmpipe): %s ms" % fmt(med(ff_gl), 1))
         if have_peer:
             say("- SuperTux: %s ms (runs: %s)" % (fmt(med(ff_peer), 1), ", ".join(fmt(x, 1) for x in ff_peer)))
         say()
