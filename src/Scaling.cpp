@@ -3,7 +3,7 @@
 #include "Scaling.h"
 
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
 #include <emmintrin.h>
 #endif
 
@@ -263,6 +263,7 @@ static void edgeRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, i
     }
 }
 
+// (ZEBLON_GENERIC_PIXELS builds the portable vector code on x86 too, to test it.)
 // Bilinear 2x with the very arithmetic of SDL's linear stretch at this ratio: every output
 // pixel centre lies a quarter pixel from its nearest source pixel centre both ways, so each
 // output channel is (9 nearest + 3 each side neighbour + 1 diagonal) / 16 of the channel,
@@ -294,7 +295,7 @@ static void widenRow(const Uint8 *row, int w, Conv conv, Lanes *out, Lanes *out3
     for (int i = 0; i < w; i++) convertedRow[i + 1] = conv.one(loadPixel<SB>(row, i));
     convertedRow[0] = convertedRow[1];
     convertedRow[w + 1] = convertedRow[w];
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
     const __m128i zero = _mm_setzero_si128();
     for (int k = 0; k < (w + 2) / 2; k++) {
         __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(convertedRow + 2 * k)), zero);
@@ -312,7 +313,7 @@ static void widenRow(const Uint8 *row, int w, Conv conv, Lanes *out, Lanes *out3
 }
 
 // One output row from the row sums: pixel 2i from sums i-1 and i, pixel 2i+1 from i and i+1.
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
 static void bilinearRow(const Lanes *sums, int w, Uint8 *out) {
     const Uint16 *s = (const Uint16 *)sums;
     for (int i = 0; i < w; i += 2) {
