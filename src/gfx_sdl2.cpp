@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Scaling.h"
-#include "bmpcheck.h"
+#include "mediacheck.h"
 #include "debug.h"
 #include "game.h"
 #include "keyhelper_sdl2.h"
