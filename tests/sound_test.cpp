@@ -507,12 +507,32 @@ std::string envOr(const char *name, const char *fallback)
 }
 
 // A fresh working folder: ./data points at the built archives.
+// Every scratch folder is removed when the test program ends, by the program that made it
+// (a child stopped through exit() leaves them to its parent).
+std::vector<std::string> scratchFolders;
+pid_t scratchOwner = 0;
+void removeScratchFolders()
+{
+    if (getpid() != scratchOwner || chdir("/tmp") != 0)
+        return;
+    for (const std::string &d : scratchFolders)
+        if (system(("rm -rf '" + d + "'").c_str()) != 0)
+            fprintf(stderr, "cannot remove %s\n", d.c_str());
+}
+
 std::string enterScratchFolder()
 {
     std::string build = envOr("ZEBLON_BUILD_DIR", kStartFolder.c_str());
     char tmpl[] = "/tmp/zeblon-sound-XXXXXX";
     const char *dir = mkdtemp(tmpl);
     EXPECT_NE(dir, nullptr);
+    if (dir == nullptr)
+        return "";
+    if (scratchOwner == 0) {
+        scratchOwner = getpid();
+        atexit(removeScratchFolders);
+    }
+    scratchFolders.push_back(dir);
     EXPECT_EQ(chdir(dir), 0);
     EXPECT_EQ(symlink((build + "/data").c_str(), "data"), 0);
     return dir;

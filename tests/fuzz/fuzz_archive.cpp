@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort(); // the size out-parameter must say what was delivered
         free(bytes);
     }
+    // A key longer than any stored name (31 characters) is never found.
     int got = -1;
-    if (loadQVAFile(QVA_GFX, "no such entry", "bmp", &got) != nullptr || got != 0)
+    if (loadQVAFile(QVA_GFX, "a-name-longer-than-any-stored-one", "bmp", &got) != nullptr || got != 0)
         abort();
     closeArchives();
     return 0;
