@@ -1260,14 +1260,20 @@ int main(int argc, char **argv) {
     Snap start;
     save(&start);
     journal.clear();
-    // a wider beam when the first finds nothing: slower, but it keeps more ways open
+    // Two beams, the second twice as wide, and a wider one again while neither finds a way:
+    // the shorter finish is kept (a wider beam keeps more ways open but is not always quicker).
     Found found;
     long tried = 0;
-    for (int width = beamWidth; width <= 4 * beamWidth && found.bits.empty(); width *= 2) {
-        found = search(start, width, 30000);
-        tried += found.nodes;
-        if (found.bits.empty())
-            fprintf(stderr, "level %02d: nothing with %d states a step, trying more\n", lev, width);
+    int searches = 0;
+    for (int width = beamWidth; width <= 4 * beamWidth && (found.bits.empty() || searches < 2); width *= 2) {
+        Found f = search(start, width, 30000);
+        searches++;
+        tried += f.nodes;
+        if (f.bits.empty())
+            fprintf(stderr, "level %02d: nothing with %d states a step%s\n", lev, width,
+                    found.bits.empty() ? ", trying more" : "");
+        else if (found.bits.empty() || f.bits.size() < found.bits.size())
+            found = f;
     }
     found.nodes = tried;
     if (found.bits.empty()) {
