@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "Scaling.h"
-#include "bmpcheck.h"
+#include "mediacheck.h"
 #include "debug.h"
 #include "game.h"
 #include "keyhelper_sdl2.h"
