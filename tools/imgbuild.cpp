@@ -115,6 +115,38 @@ std::string restOfLine(const std::string &line, int wordsBefore) {
     return line.substr(std::min(i, line.size()));
 }
 
+// The closed counters of a big letter (inside O, A, B, 0, 8 ...) take the outline colour: the
+// dimmed scene behind a pause menu or a message then shows only around the words, never as a
+// doughnut or a ladder inside a letter. Transparent pixels not reachable from the cell's edge
+// through transparent pixels are the counters.
+void fillCounters(Image &cell, int c) {
+    std::vector<char> open(cell.w * cell.h, 0);
+    std::vector<int> todo;
+    for (int y = 0; y < cell.h; y++)
+        for (int x = 0; x < cell.w; x++)
+            if ((x == 0 || y == 0 || x == cell.w - 1 || y == cell.h - 1) && !cell.get(x, y)) {
+                open[y * cell.w + x] = 1;
+                todo.push_back(y * cell.w + x);
+            }
+    while (!todo.empty()) {
+        int p = todo.back();
+        todo.pop_back();
+        int x = p % cell.w, y = p / cell.w;
+        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; k++) {
+            if (nx[k] < 0 || ny[k] < 0 || nx[k] >= cell.w || ny[k] >= cell.h) continue;
+            int q = ny[k] * cell.w + nx[k];
+            if (!open[q] && !cell.get(nx[k], ny[k])) {
+                open[q] = 1;
+                todo.push_back(q);
+            }
+        }
+    }
+    for (int y = 0; y < cell.h; y++)
+        for (int x = 0; x < cell.w; x++)
+            if (!cell.get(x, y) && !open[y * cell.w + x]) cell.set(x, y, c);
+}
+
 bool fontSheet(Builder &b, int s, bool big, const std::string &file, int ln) {
     if (!b.haveGlyphs) { fail(b.f, file, ln, "font needs \"glyphs FILE\" first"); return false; }
     int white = b.pal.index('w'), shadow = b.pal.index('1'), outline = b.pal.index('k'), low = b.pal.index('Y');
@@ -139,6 +171,7 @@ bool fontSheet(Builder &b, int s, bool big, const std::string &file, int ln) {
             for (int y = 8; y < s; y++)
                 for (int x = 0; x < s; x++) if (cell.get(x, y) == white) cell.set(x, y, low);
             addOutline(cell, outline);
+            fillCounters(cell, outline);
             blitOver(b.img, cell, cx, cy);
         }
     }
