@@ -1,58 +1,353 @@
-// Scaling.cpp -- the scanline filter: screen doubled into fscreen with dark odd rows
+// Scaling.cpp -- the pixel loops of presentation: format conversion, 2x enlargements
+// (plain, Scale2X, antialias, scanline) and darkening, all straight loops over rows
 #include "Scaling.h"
 
-#include <SDL2/SDL.h>
+#include <cstring>
 
 #include "gfx_sdl2.h"
 
-// Every source pixel becomes a 2 x 2 block: the upper row repeats it, the lower row is its
-// dark form, which keeps only the top bit of each channel and moves it two places down (a
-// channel at least half bright becomes one eighth bright, any other channel goes dark).
-void Scanline2x() {
-    if (!screen || !fscreen) return;
-    int bytes = screen->format->BytesPerPixel;
-    if (fscreen->format->BytesPerPixel != bytes) return;
-    int w = screen->w < fscreen->w / 2 ? screen->w : fscreen->w / 2;
-    int h = screen->h < fscreen->h / 2 ? screen->h : fscreen->h / 2;
+// The per-pixel loops are a load, a lookup and a store; unrolled, the loop's own counting
+// stops costing as much as the work.
+#if defined(__GNUC__) && !defined(__clang__)
+#define UNROLL_PIXELS _Pragma("GCC unroll 8")
+#else
+#define UNROLL_PIXELS
+#endif
 
-    SDL_LockSurface(fscreen);
-    SDL_LockSurface(screen);
-    if (bytes == 2) {
-        const SDL_PixelFormat *f = screen->format;
-        Uint16 mask = (Uint16)(((32u << f->Gshift) | (16u << f->Rshift) | (16u << f->Bshift)) &
-                               0xFFFFu);
-        for (int j = 0; j < h; j++) {
-            const Uint16 *in = (const Uint16 *)((const Uint8 *)screen->pixels + j * screen->pitch);
-            Uint16 *bright = (Uint16 *)((Uint8 *)fscreen->pixels + 2 * j * fscreen->pitch);
-            Uint16 *dark = (Uint16 *)((Uint8 *)bright + fscreen->pitch);
-            for (int i = 0; i < w; i++) {
-                Uint16 p = in[i];
-                Uint16 d = (Uint16)((p & mask) >> 2);
-                bright[2 * i] = p;
-                bright[2 * i + 1] = p;
-                dark[2 * i] = d;
-                dark[2 * i + 1] = d;
-            }
-        }
-    } else if (bytes == 3 || bytes == 4) {
-        // Byte by byte, whatever channel a byte carries: 128..255 gives 32, below gives 0.
-        int rowBytes = w * bytes;
-        for (int j = 0; j < h; j++) {
-            const Uint8 *in = (const Uint8 *)screen->pixels + j * screen->pitch;
-            Uint8 *bright = (Uint8 *)fscreen->pixels + 2 * j * fscreen->pitch;
-            Uint8 *dark = bright + fscreen->pitch;
-            for (int k = 0; k < rowBytes; k += bytes) {
-                for (int c = 0; c < bytes; c++) {
-                    Uint8 v = in[k + c];
-                    Uint8 d = (Uint8)((v >> 2) & 32);
-                    bright[2 * k + c] = v;
-                    bright[2 * k + bytes + c] = v;
-                    dark[2 * k + c] = d;
-                    dark[2 * k + bytes + c] = d;
-                }
-            }
+// ---------------------------------------------------------------------------
+// Pixels of 2, 3 or 4 bytes, read and written as words. memcpy keeps the access legal for
+// any alignment; the compiler turns it into one load or store.
+// ---------------------------------------------------------------------------
+
+template <int B> static inline Uint32 loadPixel(const Uint8 *row, int i);
+template <> inline Uint32 loadPixel<2>(const Uint8 *row, int i) {
+    Uint16 v;
+    memcpy(&v, row + 2 * i, 2);
+    return v;
+}
+template <> inline Uint32 loadPixel<3>(const Uint8 *row, int i) {
+    const Uint8 *p = row + 3 * i;
+    return (Uint32)p[0] | ((Uint32)p[1] << 8) | ((Uint32)p[2] << 16);
+}
+template <> inline Uint32 loadPixel<4>(const Uint8 *row, int i) {
+    Uint32 v;
+    memcpy(&v, row + 4 * i, 4);
+    return v;
+}
+
+template <int B> static inline void storePixel(Uint8 *row, int i, Uint32 v);
+template <> inline void storePixel<2>(Uint8 *row, int i, Uint32 v) {
+    Uint16 w = (Uint16)v;
+    memcpy(row + 2 * i, &w, 2);
+}
+template <> inline void storePixel<3>(Uint8 *row, int i, Uint32 v) {
+    Uint8 *p = row + 3 * i;
+    p[0] = (Uint8)v;
+    p[1] = (Uint8)(v >> 8);
+    p[2] = (Uint8)(v >> 16);
+}
+template <> inline void storePixel<4>(Uint8 *row, int i, Uint32 v) {
+    memcpy(row + 4 * i, &v, 4);
+}
+
+// Two neighbouring destination pixels (the left one at index 2i) from their pair word.
+template <int B> static inline void storePair(Uint8 *row, int i, Uint64 two);
+template <> inline void storePair<2>(Uint8 *row, int i, Uint64 two) {
+    Uint32 w = (Uint32)two;
+    memcpy(row + 4 * i, &w, 4);
+}
+template <> inline void storePair<3>(Uint8 *row, int i, Uint64 two) {
+    storePixel<3>(row, 2 * i, (Uint32)two);
+    storePixel<3>(row, 2 * i + 1, (Uint32)two);
+}
+template <> inline void storePair<4>(Uint8 *row, int i, Uint64 two) {
+    memcpy(row + 8 * i, &two, 8);
+}
+
+// ---------------------------------------------------------------------------
+// Conversions: table lookups, no branch. one(p) is the destination pixel of source pixel p;
+// two(p) the same value twice, as the word of two neighbouring destination pixels.
+// ---------------------------------------------------------------------------
+
+template <int DB> static inline Uint64 twice(Uint32 v);
+template <> inline Uint64 twice<2>(Uint32 v) { return (v & 0xFFFFu) | (v << 16); }
+template <> inline Uint64 twice<3>(Uint32 v) { return v; }  // unused: 3-byte pairs are stored singly
+template <> inline Uint64 twice<4>(Uint32 v) { return (Uint64)v | ((Uint64)v << 32); }
+
+template <int DB> struct SameValue {
+    Uint32 one(Uint32 p) const { return p; }
+    Uint64 two(Uint32 p) const { return twice<DB>(p); }
+};
+
+template <int DB> struct From2Bytes {
+    const Uint32 *lo, *hi;
+    Uint32 one(Uint32 p) const { return lo[p & 255] | hi[p >> 8]; }
+    Uint64 two(Uint32 p) const { return twice<DB>(one(p)); }
+};
+
+struct From2BytesPairs {
+    const Uint64 *pairs;
+    Uint32 one(Uint32 p) const { return (Uint32)pairs[p]; }
+    Uint64 two(Uint32 p) const { return pairs[p]; }
+};
+
+template <int DB> struct From4Bytes {
+    const Uint32 *lo, *mid, *hi;
+    Uint32 one(Uint32 p) const { return lo[p & 255] | mid[(p >> 8) & 255] | hi[(p >> 16) & 255]; }
+    Uint64 two(Uint32 p) const { return twice<DB>(one(p)); }
+};
+
+void pixelConvertPairs(PixelConvert *conv, Uint64 *pairs) {
+    for (Uint32 p = 0; p < 65536; p++) {
+        Uint32 v = conv->identity ? p : (conv->lo[p & 255] | conv->hi[p >> 8]);
+        pairs[p] = (Uint64)v | ((Uint64)v << 32);
+    }
+    conv->pairs = pairs;
+}
+
+int pixelConvertInit(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_PixelFormat *to) {
+    memset(conv, 0, sizeof *conv);
+    conv->srcBytes = from->BytesPerPixel;
+    conv->dstBytes = to->BytesPerPixel;
+    if (from->format == to->format) {
+        conv->identity = 1;
+        return conv->srcBytes >= 2 && conv->srcBytes <= 4;
+    }
+    if (conv->dstBytes != 2 && conv->dstBytes != 4) return 0;
+    if (conv->srcBytes != 2 && conv->srcBytes != 4) return 0;
+    if (from->palette || to->palette) return 0;
+    for (Uint32 b = 0; b < 256; b++) {
+        Uint8 r, g, bl;
+        SDL_GetRGB(b, from, &r, &g, &bl);
+        conv->lo[b] = SDL_MapRGB(to, r, g, bl);
+        SDL_GetRGB(b << 8, from, &r, &g, &bl);
+        Uint32 second = SDL_MapRGB(to, r, g, bl);
+        if (conv->srcBytes == 2) {
+            conv->hi[b] = second;
+        } else {
+            conv->mid[b] = second;
+            SDL_GetRGB(b << 16, from, &r, &g, &bl);
+            conv->hi[b] = SDL_MapRGB(to, r, g, bl);
         }
     }
+    return 1;
+}
+
+Uint32 scanlineDarkMask(const SDL_PixelFormat *f) {
+    // 16 bits: the top bit of each channel of the 5-6-5 layout the game surface uses.
+    if (f->BytesPerPixel == 2)
+        return ((32u << f->Gshift) | (16u << f->Rshift) | (16u << f->Bshift)) & 0xFFFFu;
+    Uint32 m = 0;
+    const Uint32 masks[3] = {f->Rmask, f->Gmask, f->Bmask};
+    for (Uint32 c : masks) m |= c & ~(c >> 1);
+    return m;
+}
+
+Uint32 channelLowBits(const SDL_PixelFormat *f) {
+    Uint32 low = (1u << f->Rshift) | (1u << f->Gshift) | (1u << f->Bshift);
+    if (f->Amask) low |= 1u << f->Ashift;
+    return low;
+}
+
+// ---------------------------------------------------------------------------
+// The filters. Each walks the source rows once; neighbours above and below are chosen per
+// row, neighbours left and right are direct in the inner loop and the two border columns,
+// which repeat their own pixel past the edge, are done outside it.
+// ---------------------------------------------------------------------------
+
+template <int SB, int DB, typename Conv>
+static void copyRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, int dstPitch,
+                     Conv conv) {
+    for (int j = 0; j < h; j++) {
+        const Uint8 *in = src + j * srcPitch;
+        Uint8 *out = dst + j * dstPitch;
+        UNROLL_PIXELS
+        for (int i = 0; i < w; i++) storePixel<DB>(out, i, conv.one(loadPixel<SB>(in, i)));
+    }
+}
+
+template <int SB, int DB, typename Conv>
+static void doubleRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, int dstPitch,
+                       Conv conv) {
+    for (int j = 0; j < h; j++) {
+        const Uint8 *in = src + j * srcPitch;
+        Uint8 *out = dst + 2 * j * dstPitch;
+        UNROLL_PIXELS
+        for (int i = 0; i < w; i++) storePair<DB>(out, i, conv.two(loadPixel<SB>(in, i)));
+        memcpy(out + dstPitch, out, (size_t)(2 * w * DB));
+    }
+}
+
+template <int SB, int DB, typename Conv>
+static void scanlineRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, int dstPitch,
+                         Conv conv, Uint32 mask) {
+    for (int j = 0; j < h; j++) {
+        const Uint8 *in = src + j * srcPitch;
+        Uint8 *bright = dst + 2 * j * dstPitch;
+        Uint8 *dark = bright + dstPitch;
+        UNROLL_PIXELS
+        for (int i = 0; i < w; i++) {
+            Uint32 p = loadPixel<SB>(in, i);
+            storePair<DB>(bright, i, conv.two(p));
+            storePair<DB>(dark, i, conv.two((p & mask) >> 2));
+        }
+    }
+}
+
+// Average of two pixels, channel by channel, rounding down; low holds the lowest bit of
+// every channel, so the halved difference never borrows from the channel below.
+static inline Uint32 average(Uint32 a, Uint32 b, Uint32 low) {
+    return (a & b) + (((a ^ b) & ~low) >> 1);
+}
+
+// One source pixel E with its neighbours B above, H below, D left, F right, written as its
+// 2 x 2 block. Scale2X: a corner takes the neighbour colour where the two neighbours that
+// meet there agree and the other two differ (when B equals H or D equals F no corner can, so
+// the block is plain E). AA (the antialias filter) averages that choice with E itself.
+template <int DB, bool AA, typename Conv>
+static inline void edgeBlock(Uint8 *out0, Uint8 *out1, int i, Uint32 E, Uint32 B, Uint32 H,
+                             Uint32 D, Uint32 F, const Conv &conv, Uint32 low) {
+    if (B != H && D != F) {
+        Uint32 e0 = D == B ? D : E;
+        Uint32 e1 = B == F ? F : E;
+        Uint32 e2 = D == H ? D : E;
+        Uint32 e3 = H == F ? F : E;
+        if (AA) {
+            e0 = average(e0, E, low);
+            e1 = average(e1, E, low);
+            e2 = average(e2, E, low);
+            e3 = average(e3, E, low);
+        }
+        storePixel<DB>(out0, 2 * i, conv.one(e0));
+        storePixel<DB>(out0, 2 * i + 1, conv.one(e1));
+        storePixel<DB>(out1, 2 * i, conv.one(e2));
+        storePixel<DB>(out1, 2 * i + 1, conv.one(e3));
+    } else {
+        Uint64 v = conv.two(E);
+        storePair<DB>(out0, i, v);
+        storePair<DB>(out1, i, v);
+    }
+}
+
+template <int SB, int DB, bool AA, typename Conv>
+static void edgeRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, int dstPitch,
+                     Conv conv, Uint32 low) {
+    for (int j = 0; j < h; j++) {
+        const Uint8 *mid = src + j * srcPitch;
+        const Uint8 *up = j > 0 ? mid - srcPitch : mid;
+        const Uint8 *down = j < h - 1 ? mid + srcPitch : mid;
+        Uint8 *out0 = dst + 2 * j * dstPitch;
+        Uint8 *out1 = out0 + dstPitch;
+        if (w == 1) {
+            Uint32 e = loadPixel<SB>(mid, 0);
+            edgeBlock<DB, AA>(out0, out1, 0, e, loadPixel<SB>(up, 0), loadPixel<SB>(down, 0), e, e,
+                              conv, low);
+            continue;
+        }
+        // left border: D repeats E
+        Uint32 E = loadPixel<SB>(mid, 0), F = loadPixel<SB>(mid, 1);
+        edgeBlock<DB, AA>(out0, out1, 0, E, loadPixel<SB>(up, 0), loadPixel<SB>(down, 0), E, F, conv,
+                          low);
+        Uint32 D = E;
+        E = F;
+        for (int i = 1; i < w - 1; i++) {
+            F = loadPixel<SB>(mid, i + 1);
+            edgeBlock<DB, AA>(out0, out1, i, E, loadPixel<SB>(up, i), loadPixel<SB>(down, i), D, F,
+                              conv, low);
+            D = E;
+            E = F;
+        }
+        // right border: F repeats E
+        edgeBlock<DB, AA>(out0, out1, w - 1, E, loadPixel<SB>(up, w - 1), loadPixel<SB>(down, w - 1),
+                          D, E, conv, low);
+    }
+}
+
+template <int SB, int DB, typename Conv>
+static void runFilter(FilterKind kind, const PixelRows *src, Uint8 *dst, int dstPitch, Conv conv,
+                      Uint32 darkMask, Uint32 low) {
+    const Uint8 *in = (const Uint8 *)src->pixels;
+    int pitch = src->pitch, w = src->w, h = src->h;
+    switch (kind) {
+    case FILTER_COPY: copyRows<SB, DB>(in, pitch, w, h, dst, dstPitch, conv); break;
+    case FILTER_DOUBLE: doubleRows<SB, DB>(in, pitch, w, h, dst, dstPitch, conv); break;
+    case FILTER_SCALE2X: edgeRows<SB, DB, false>(in, pitch, w, h, dst, dstPitch, conv, low); break;
+    case FILTER_ANTIALIAS: edgeRows<SB, DB, true>(in, pitch, w, h, dst, dstPitch, conv, low); break;
+    case FILTER_SCANLINE: scanlineRows<SB, DB>(in, pitch, w, h, dst, dstPitch, conv, darkMask); break;
+    }
+}
+
+void filterFrame(FilterKind kind, const PixelRows *src, void *dst, int dstPitch,
+                 const PixelConvert *conv, Uint32 darkMask, Uint32 low) {
+    Uint8 *out = (Uint8 *)dst;
+    if (src->w <= 0 || src->h <= 0) return;
+    if (conv->identity) {
+        switch (conv->srcBytes) {
+        case 2: runFilter<2, 2>(kind, src, out, dstPitch, SameValue<2>(), darkMask, low); break;
+        case 3: runFilter<3, 3>(kind, src, out, dstPitch, SameValue<3>(), darkMask, low); break;
+        case 4: runFilter<4, 4>(kind, src, out, dstPitch, SameValue<4>(), darkMask, low); break;
+        }
+        return;
+    }
+    if (conv->srcBytes == 2 && conv->dstBytes == 4 && conv->pairs)
+        runFilter<2, 4>(kind, src, out, dstPitch, From2BytesPairs{conv->pairs}, darkMask, low);
+    else if (conv->srcBytes == 2 && conv->dstBytes == 4)
+        runFilter<2, 4>(kind, src, out, dstPitch, From2Bytes<4>{conv->lo, conv->hi}, darkMask, low);
+    else if (conv->srcBytes == 2 && conv->dstBytes == 2)
+        runFilter<2, 2>(kind, src, out, dstPitch, From2Bytes<2>{conv->lo, conv->hi}, darkMask, low);
+    else if (conv->srcBytes == 4 && conv->dstBytes == 4)
+        runFilter<4, 4>(kind, src, out, dstPitch, From4Bytes<4>{conv->lo, conv->mid, conv->hi},
+                        darkMask, low);
+    else if (conv->srcBytes == 4 && conv->dstBytes == 2)
+        runFilter<4, 2>(kind, src, out, dstPitch, From4Bytes<2>{conv->lo, conv->mid, conv->hi},
+                        darkMask, low);
+}
+
+void darkenPixels(void *pixels, int pitch, int w, int h, int bytes, Uint32 low) {
+    // Clearing each channel's lowest bit first keeps the shift from moving a bit into the
+    // channel below; with black as the other colour that is the whole half-alpha blend.
+    Uint64 keep;
+    if (bytes == 2) {
+        Uint64 m = ~low & 0xFFFFu;
+        keep = m | (m << 16) | (m << 32) | (m << 48);
+    } else if (bytes == 4) {
+        Uint64 m = ~low & 0xFFFFFFFFu;
+        keep = m | (m << 32);
+    } else {
+        return;
+    }
+    int rowBytes = w * bytes;
+    int words = rowBytes / 8;
+    for (int j = 0; j < h; j++) {
+        Uint8 *row = (Uint8 *)pixels + j * pitch;
+        for (int k = 0; k < words; k++) {
+            Uint64 v;
+            memcpy(&v, row + 8 * k, 8);
+            v = (v & keep) >> 1;
+            memcpy(row + 8 * k, &v, 8);
+        }
+        for (int k = words * 8; k < rowBytes; k += bytes) {
+            if (bytes == 2) storePixel<2>(row + k, 0, (loadPixel<2>(row + k, 0) & (Uint32)keep) >> 1);
+            else storePixel<4>(row + k, 0, (loadPixel<4>(row + k, 0) & (Uint32)keep) >> 1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The scanline filter of method 3 as a surface operation: screen into fscreen, same format
+// ---------------------------------------------------------------------------
+
+void Scanline2x() {
+    if (!screen || !fscreen) return;
+    if (fscreen->format->BytesPerPixel != screen->format->BytesPerPixel) return;
+    PixelConvert same;
+    if (!pixelConvertInit(&same, screen->format, screen->format)) return;
+    SDL_LockSurface(fscreen);
+    SDL_LockSurface(screen);
+    PixelRows src = {screen->pixels, screen->pitch, screen->w < fscreen->w / 2 ? screen->w : fscreen->w / 2,
+                     screen->h < fscreen->h / 2 ? screen->h : fscreen->h / 2};
+    filterFrame(FILTER_SCANLINE, &src, fscreen->pixels, fscreen->pitch, &same,
+                scanlineDarkMask(screen->format), channelLowBits(screen->format));
     SDL_UnlockSurface(screen);
     SDL_UnlockSurface(fscreen);
 }

@@ -1,7 +1,61 @@
-// Scaling.h -- the scanline filter: screen doubled into fscreen with dark odd rows
+// Scaling.h -- the pixel loops of presentation: format conversion, 2x enlargements
+// (plain, Scale2X, antialias, scanline) and darkening, all straight loops over rows
 #ifndef SCALING_H
 #define SCALING_H
 
-void Scanline2x();              // filters all of screen (320 x 240) into all of fscreen (640 x 480); 2 or 3 bytes a pixel
+#include <SDL2/SDL.h>
+
+// How pixel values of one format become pixel values of another. Every loop below reads
+// source pixels of srcBytes and writes destination pixels of dstBytes through it.
+struct PixelConvert {
+    int srcBytes;               // 2, 3 or 4 bytes a source pixel
+    int dstBytes;               // 2, 3 or 4 bytes a destination pixel
+    int identity;               // 1: the formats are the same, values pass unchanged
+    // 2-byte source: value = lo[p & 255] | hi[p >> 8]. 4-byte source: value =
+    // lo[p & 255] | mid[(p >> 8) & 255] | hi[(p >> 16) & 255]. Exact because every bit of a
+    // widened channel is a copy of one source bit (SDL widens by repeating the top bits).
+    Uint32 lo[256], mid[256], hi[256];
+    // Optional, 2-byte source to 4-byte destination: the whole answer for every source value,
+    // twice over (two neighbouring destination pixels), 65536 entries. Null: use the tables.
+    const Uint64 *pairs;
+};
+
+// Fills pairs (65536 entries) from conv's tables and hangs it on conv.
+void pixelConvertPairs(PixelConvert *conv, Uint64 *pairs);
+
+// A picture in memory: h rows of w packed pixels, rows pitch bytes apart.
+struct PixelRows {
+    const void *pixels;
+    int pitch;                  // bytes from one row to the next
+    int w, h;                   // pixels
+};
+
+// The loops of presentation and of the filters, by the scaling method they serve.
+enum FilterKind {
+    FILTER_COPY,                // 1x: every pixel converted
+    FILTER_DOUBLE,              // 2x: every pixel becomes a 2 x 2 block (nearest)
+    FILTER_SCALE2X,             // 2x: the Scale2X (EPX) edge rule
+    FILTER_ANTIALIAS,           // 2x: Scale2X's choice averaged with the pixel itself
+    FILTER_SCANLINE             // 2x: upper row the pixel, lower row its dark form
+};
+
+// Fills conv for pixels of format from written as pixels of format to (packed RGB formats
+// of 2, 3 or 4 bytes; 3-byte formats only to themselves). Returns 0 when it cannot.
+int pixelConvertInit(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_PixelFormat *to);
+
+// Runs one filter from src into dst (dstPitch bytes a row; w x h for FILTER_COPY, 2w x 2h
+// for the others). darkMask is the scanline's mask (see scanlineDarkMask), unused otherwise;
+// low holds the lowest bit of every channel of the source format (antialias averaging).
+void filterFrame(FilterKind kind, const PixelRows *src, void *dst, int dstPitch,
+                 const PixelConvert *conv, Uint32 darkMask, Uint32 low);
+
+Uint32 scanlineDarkMask(const SDL_PixelFormat *f); // top bit of every colour channel
+Uint32 channelLowBits(const SDL_PixelFormat *f);   // lowest bit of every channel (alpha too)
+
+// Halves every channel of a picture of 2- or 4-byte pixels in place: what blending black at
+// half alpha gives, done as one mask and one shift per word.
+void darkenPixels(void *pixels, int pitch, int w, int h, int bytes, Uint32 low);
+
+void Scanline2x();              // filters all of screen (320 x 240) into all of fscreen (640 x 480); 2, 3 or 4 bytes a pixel
 
 #endif

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <unistd.h>
 
 #include "Scaling.h"
+#include "bmpcheck.h"
 #include "debug.h"
 #include "game.h"
 #include "keyhelper_sdl2.h"
@@ -30,6 +33,7 @@ static const int kWindowWidth = 640;    // boxed window, pixels; full screen tak
 static const int kWindowHeight = 480;
 static const int kMethodNone = -1;      // VideoOutput.method before the first texture is built
 static const int kDarkenAlpha = 128;    // surface alpha of the black overlay: half brightness
+static Uint64 presentPairs[65536];      // 16-bit pixel value -> two texture pixels (512 KB)
 
 // ---------------------------------------------------------------------------
 // Video output and presentation
@@ -43,6 +47,91 @@ static void destroyVideoOutput() {
     if (sdl2->window) SDL_DestroyWindow(sdl2->window);
     free(sdl2);
     sdl2 = nullptr;
+}
+
+// 1 when the machine has a device node of a graphics processor. Without one every OpenGL is
+// a software rasteriser, and the renderer choice need not start one to find that out.
+static int gpuDevicePresent() {
+    static const char *const kDevices[] = {"/dev/nvidia0", "/dev/mali0", "/dev/vchiq"};
+    for (const char *d : kDevices)
+        if (access(d, F_OK) == 0) return 1;
+    DIR *dri = opendir("/dev/dri");
+    if (!dri) return 0;
+    int found = 0;
+    while (struct dirent *e = readdir(dri))
+        if (strncmp(e->d_name, "card", 4) == 0 || strncmp(e->d_name, "renderD", 7) == 0) found = 1;
+    closedir(dri);
+    return found;
+}
+
+// 1 when an OpenGL renderer's GL is a software rasteriser (Mesa's llvmpipe, softpipe or
+// swrast): it costs a thread per core and tens of megabytes and is slower than SDL's own
+// software renderer for our one copy a frame.
+static int glIsSoftware(SDL_Renderer *renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return 0;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return 1;
+    if (!info.name || strncmp(info.name, "opengl", 6) != 0) return 0;
+    typedef const unsigned char *(*GetString)(unsigned int);
+    GetString getString = (GetString)SDL_GL_GetProcAddress("glGetString");
+    const unsigned int kGlRenderer = 0x1F01;  // GL_RENDERER
+    const char *name = getString ? (const char *)getString(kGlRenderer) : nullptr;
+    if (!name) return 0;
+    return strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "swrast") ||
+           strstr(name, "Software Rasterizer");
+}
+
+// The renderer: a GPU's accelerated one with vsync where there is a GPU, else SDL's software
+// renderer (asked without vsync: it has none and would sleep whole milliseconds to fake it;
+// our limiter keeps the pace). A driver named in SDL_RENDER_DRIVER is taken as it is.
+static SDL_Renderer *openRenderer(SDL_Window *window) {
+    const char *named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    int choose = !named || !*named;
+    SDL_Renderer *r = nullptr;
+    if (!choose || gpuDevicePresent()) {
+        r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (r && choose && glIsSoftware(r)) {
+            SDL_DestroyRenderer(r);
+            r = nullptr;
+        }
+    }
+    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) r = SDL_CreateRenderer(window, -1, 0);
+    return r;
+}
+
+// Packed RGB of 2 or 4 bytes: what our loops write.
+static int writableFormat(Uint32 f) {
+    if (SDL_ISPIXELFORMAT_FOURCC(f) || SDL_ISPIXELFORMAT_INDEXED(f)) return 0;
+    int bytes = SDL_BYTESPERPIXEL(f);
+    return (bytes == 2 || bytes == 4) && SDL_PIXELTYPE(f) != SDL_PIXELTYPE_PACKED8 &&
+           f != SDL_PIXELFORMAT_ARGB2101010;
+}
+
+// The texture format the renderer draws without converting: the software renderer copies a
+// texture of its window surface's format row by row; a GPU renderer takes the formats it
+// lists, of which the window's own (or any 32-bit one without alpha) is best.
+static Uint32 nativeFormat(SDL_Renderer *renderer, SDL_Window *window, int software) {
+    Uint32 windowFormat = SDL_GetWindowPixelFormat(window);
+    if (software) {
+        SDL_Surface *target = SDL_GetWindowSurface(window);
+        if (target) windowFormat = target->format->format;
+        if (writableFormat(windowFormat)) return windowFormat;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+        for (Uint32 k = 0; k < info.num_texture_formats; k++)
+            if (info.texture_formats[k] == windowFormat && writableFormat(windowFormat))
+                return windowFormat;
+        for (Uint32 k = 0; k < info.num_texture_formats; k++) {
+            Uint32 f = info.texture_formats[k];
+            if (writableFormat(f) && SDL_BYTESPERPIXEL(f) == 4 && !SDL_ISPIXELFORMAT_ALPHA(f)) return f;
+        }
+        for (Uint32 k = 0; k < info.num_texture_formats; k++)
+            if (writableFormat(info.texture_formats[k])) return info.texture_formats[k];
+    }
+    return SDL_PIXELFORMAT_RGB888;
 }
 
 SDL_Surface *gfxSetVideoMode() {
@@ -67,16 +156,15 @@ SDL_Surface *gfxSetVideoMode() {
         return nullptr;
     }
 
-    // Vsync is asked for, but a software renderer ignores it: frame pacing never relies on it.
-    sdl2->renderer = SDL_CreateRenderer(sdl2->window, -1,
-                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    // Without an accelerated driver (headless, no GL) the software renderer takes over.
-    if (!sdl2->renderer)
-        sdl2->renderer = SDL_CreateRenderer(sdl2->window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl2->renderer) sdl2->renderer = SDL_CreateRenderer(sdl2->window, -1, 0);
+    sdl2->renderer = openRenderer(sdl2->window);
     if (!sdl2->renderer) {
         destroyVideoOutput();
         return nullptr;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdl2->renderer, &info) == 0) {
+        sdl2->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        sdl2->vsync = !sdl2->software && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     }
 
     sdl2->texture = nullptr;
@@ -84,8 +172,18 @@ SDL_Surface *gfxSetVideoMode() {
     sdl2->sourceWidth = 0;
     sdl2->method = kMethodNone;
     SDL_RenderSetLogicalSize(sdl2->renderer, kScreenWidth, kScreenHeight);
+    SDL_GetRendererOutputSize(sdl2->renderer, &sdl2->outputWidth, &sdl2->outputHeight);
+    // Same shape as the game surface: the logical area fills the output, nothing to clear.
+    sdl2->fullCover = sdl2->outputWidth * kScreenHeight == sdl2->outputHeight * kScreenWidth;
+    sdl2->textureFormat = nativeFormat(sdl2->renderer, sdl2->window, sdl2->software);
 
-    fscreen = SDL_CreateRGBSurface(0, 2 * kScreenWidth, 2 * kScreenHeight, bpp, 0, 0, 0, 0);
+    // 24 bits a pixel are kept in 4-byte words (8 bits a channel, the top byte unused): the
+    // renderers take that layout as it is, and SDL blits and our loops handle whole words.
+    if (bpp == 24)
+        fscreen = SDL_CreateRGBSurfaceWithFormat(0, 2 * kScreenWidth, 2 * kScreenHeight, 32,
+                                                 SDL_PIXELFORMAT_RGB888);
+    else
+        fscreen = SDL_CreateRGBSurface(0, 2 * kScreenWidth, 2 * kScreenHeight, bpp, 0, 0, 0, 0);
     if (!fscreen) {
         destroyVideoOutput();
         return nullptr;
@@ -99,6 +197,22 @@ SDL_Surface *gfxSetVideoMode() {
         destroyVideoOutput();
         return nullptr;
     }
+
+    // How the game's pixels become the texture's, worked out once per mode.
+    SDL_PixelFormat *target = SDL_AllocFormat(sdl2->textureFormat);
+    if (!target || !pixelConvertInit(&sdl2->convert, screen->format, target)) {
+        // A format our loops cannot write: present through one of theirs that they can.
+        sdl2->textureFormat = SDL_PIXELFORMAT_RGB888;
+        if (target) SDL_FreeFormat(target);
+        target = SDL_AllocFormat(sdl2->textureFormat);
+        if (target) pixelConvertInit(&sdl2->convert, screen->format, target);
+    }
+    if (target) SDL_FreeFormat(target);
+    // 16-bit pixels onto a 32-bit texture: one lookup gives both pixels of a doubled pair.
+    if (!sdl2->convert.identity && sdl2->convert.srcBytes == 2 && sdl2->convert.dstBytes == 4)
+        pixelConvertPairs(&sdl2->convert, presentPairs);
+    sdl2->darkMask = scanlineDarkMask(screen->format);
+    sdl2->lowBits = channelLowBits(screen->format);
 
     // error() exits without freeing: the platform is shut down by this handler.
     if (!quitRegistered) {
@@ -133,145 +247,110 @@ void gfxPrepareBlackScreen() {
 }
 
 void darken() {
-    SDL_Rect origin = {0, 0, 0, 0};
-    SDL_BlitSurface(black, nullptr, screen, &origin);
-}
-
-// Averages two pixels channel by channel. low holds the lowest bit of every channel, so the
-// halved difference never borrows from the channel below.
-static inline Uint32 average16(Uint32 a, Uint32 b, Uint32 low) {
-    return (a & b) + (((a ^ b) & ~low & 0xFFFFu) >> 1);
-}
-
-// Reads / writes one pixel of 3 or 4 bytes as a little-endian word (byte order does not matter:
-// the filter only compares pixels and averages bytes).
-static inline Uint32 readPixelBytes(const Uint8 *p, int bytes) {
-    Uint32 v = p[0] | (p[1] << 8) | (p[2] << 16);
-    if (bytes == 4) v |= (Uint32)p[3] << 24;
-    return v;
-}
-
-static inline void writePixelBytes(Uint8 *p, int bytes, Uint32 v) {
-    p[0] = v & 0xFF;
-    p[1] = (v >> 8) & 0xFF;
-    p[2] = (v >> 16) & 0xFF;
-    if (bytes == 4) p[3] = (v >> 24) & 0xFF;
-}
-
-static inline Uint32 averageBytes(Uint32 a, Uint32 b) {
-    return (a & b) + (((a ^ b) & 0xFEFEFEFEu) >> 1);
+    if (!black || !screen) return;
+    int bytes = screen->format->BytesPerPixel;
+    if (bytes != 2 && bytes != 4) {
+        SDL_Rect origin = {0, 0, 0, 0};
+        SDL_BlitSurface(black, nullptr, screen, &origin);
+        return;
+    }
+    // Black at half alpha over every pixel is every channel halved: one mask and one shift
+    // per word, the very result of SDL's own half-alpha blend of these formats.
+    int w = black->w < screen->w ? black->w : screen->w;
+    int h = black->h < screen->h ? black->h : screen->h;
+    if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
+    darkenPixels(screen->pixels, screen->pitch, w, h, bytes, channelLowBits(screen->format));
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
 }
 
 // Method 5 ("ANTIALIASING"): every source pixel P becomes a 2 x 2 block. Each quarter first
-// takes the edge-following choice of the classic 2x pixel-art rule (the neighbour colour where
-// two neighbours that meet at that corner agree and the other two do not), then is averaged
-// with P. Flat areas and straight edges stay as sharp as plain doubling; stair-stepped
-// diagonals get a half-tone between the two colours, which smooths their jaggies.
-// Neighbours past the border repeat the border pixel.
+// takes the edge-following choice of Scale2X (the neighbour colour where two neighbours that
+// meet at that corner agree and the other two do not), then is averaged with P. Flat areas
+// and straight edges stay as sharp as plain doubling; stair-stepped diagonals get a half-tone
+// between the two colours, which smooths their jaggies. Neighbours past the border repeat
+// the border pixel.
 void gfxAntialias2x() {
     if (!screen || !fscreen) return;
-    int bytes = screen->format->BytesPerPixel;
-    if (bytes < 2 || bytes > 4 || fscreen->format->BytesPerPixel != bytes) return;
-    SDL_PixelFormat *f = screen->format;
-    Uint32 low = (1u << f->Rshift) | (1u << f->Gshift) | (1u << f->Bshift);
-    if (f->Amask) low |= 1u << f->Ashift;
-
+    if (fscreen->format->BytesPerPixel != screen->format->BytesPerPixel) return;
+    PixelConvert same;
+    if (!pixelConvertInit(&same, screen->format, screen->format)) return;
     SDL_LockSurface(fscreen);
     SDL_LockSurface(screen);
-    int w = screen->w < fscreen->w / 2 ? screen->w : fscreen->w / 2;
-    int h = screen->h < fscreen->h / 2 ? screen->h : fscreen->h / 2;
-    for (int j = 0; j < h; j++) {
-        const Uint8 *row = (const Uint8 *)screen->pixels + j * screen->pitch;
-        const Uint8 *rowUp = (const Uint8 *)screen->pixels + (j > 0 ? j - 1 : j) * screen->pitch;
-        const Uint8 *rowDown =
-            (const Uint8 *)screen->pixels + (j < h - 1 ? j + 1 : j) * screen->pitch;
-        Uint8 *out0 = (Uint8 *)fscreen->pixels + 2 * j * fscreen->pitch;
-        Uint8 *out1 = out0 + fscreen->pitch;
-        for (int i = 0; i < w; i++) {
-            int il = i > 0 ? i - 1 : i;
-            int ir = i < w - 1 ? i + 1 : i;
-            Uint32 p, a, b, c, d;  // centre, above, right, left, below
-            if (bytes == 2) {
-                p = ((const Uint16 *)row)[i];
-                a = ((const Uint16 *)rowUp)[i];
-                b = ((const Uint16 *)row)[ir];
-                c = ((const Uint16 *)row)[il];
-                d = ((const Uint16 *)rowDown)[i];
-            } else {
-                p = readPixelBytes(row + i * bytes, bytes);
-                a = readPixelBytes(rowUp + i * bytes, bytes);
-                b = readPixelBytes(row + ir * bytes, bytes);
-                c = readPixelBytes(row + il * bytes, bytes);
-                d = readPixelBytes(rowDown + i * bytes, bytes);
-            }
-            Uint32 e0 = (c == a && c != d && a != b) ? a : p;  // top-left
-            Uint32 e1 = (a == b && a != c && b != d) ? b : p;  // top-right
-            Uint32 e2 = (d == c && d != b && c != a) ? c : p;  // bottom-left
-            Uint32 e3 = (b == d && b != a && d != c) ? d : p;  // bottom-right
-            if (bytes == 2) {
-                ((Uint16 *)out0)[2 * i] = (Uint16)average16(e0, p, low);
-                ((Uint16 *)out0)[2 * i + 1] = (Uint16)average16(e1, p, low);
-                ((Uint16 *)out1)[2 * i] = (Uint16)average16(e2, p, low);
-                ((Uint16 *)out1)[2 * i + 1] = (Uint16)average16(e3, p, low);
-            } else {
-                writePixelBytes(out0 + 2 * i * bytes, bytes, averageBytes(e0, p));
-                writePixelBytes(out0 + (2 * i + 1) * bytes, bytes, averageBytes(e1, p));
-                writePixelBytes(out1 + 2 * i * bytes, bytes, averageBytes(e2, p));
-                writePixelBytes(out1 + (2 * i + 1) * bytes, bytes, averageBytes(e3, p));
-            }
-        }
-    }
+    PixelRows src = {screen->pixels, screen->pitch, screen->w < fscreen->w / 2 ? screen->w : fscreen->w / 2,
+                     screen->h < fscreen->h / 2 ? screen->h : fscreen->h / 2};
+    filterFrame(FILTER_ANTIALIAS, &src, fscreen->pixels, fscreen->pitch, &same,
+                scanlineDarkMask(screen->format), channelLowBits(screen->format));
     SDL_UnlockSurface(screen);
     SDL_UnlockSurface(fscreen);
 }
 
-void flipScreen() {
-    // Choose the presented surface and sampling; the filters run every frame.
-    int method = ScalingMethod;
-    SDL_Surface *source = screen;
-    int width = kScreenWidth, height = kScreenHeight;
-    const char *sampling = "nearest";
+// How a scaling method reaches the texture: the loop that fills it, the texture's size in
+// game pixels, and the renderer's sampling when it scales the texture further.
+struct PresentWay {
+    FilterKind filter;
+    int scale;                // 1: a 320 x 240 texture, 2: 640 x 480
+    const char *sampling;     // "nearest" or "linear"
+};
+
+static PresentWay presentWay(int method) {
     switch (method) {
-    case 3:
-        Scanline2x();
-        source = fscreen;
-        width = 2 * kScreenWidth;
-        height = 2 * kScreenHeight;
-        break;
-    case 4:
-        sampling = "linear";
-        break;
-    case 5:
-        gfxAntialias2x();
-        source = fscreen;
-        width = 2 * kScreenWidth;
-        height = 2 * kScreenHeight;
-        break;
-    default:  // 0, 1, 2 and anything unknown: the renderer enlarges screen itself
-        break;
+    case 2: return {FILTER_SCALE2X, 2, "nearest"};
+    case 3: return {FILTER_SCANLINE, 2, "nearest"};
+    case 4: return {FILTER_COPY, 1, "linear"};
+    case 5: return {FILTER_ANTIALIAS, 2, "nearest"};
+    default:  // 0, 1 and anything unknown: plain enlargement
+        // The software renderer would stretch pixel by pixel; doubling here is a fraction of
+        // that and leaves it one straight copy. A GPU enlarges for free.
+        if (sdl2->software && sdl2->outputWidth == 2 * kScreenWidth &&
+            sdl2->outputHeight == 2 * kScreenHeight)
+            return {FILTER_DOUBLE, 2, "nearest"};
+        return {FILTER_COPY, 1, "nearest"};
     }
-    if (!sdl2 || !source) return;
+}
 
-    // Rebuild the texture when the method changed (or none exists yet).
-    if (!sdl2->texture || sdl2->method != method) {
-        if (sdl2->texture) SDL_DestroyTexture(sdl2->texture);
-        sdl2->method = method;
-        sdl2->source = source;
-        sdl2->sourceWidth = width;
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, sampling);
-        sdl2->texture = SDL_CreateTexture(sdl2->renderer, source->format->format,
-                                          SDL_TEXTUREACCESS_STREAMING, width, height);
-        // Without a texture the frame stays black; the next frame tries again.
-        if (!sdl2->texture) sdl2->method = kMethodNone;
+// Builds the streaming texture for method in the renderer's own format; null when that fails
+// (the frame then stays black and the next one tries again).
+static void buildTexture(int method, const PresentWay &way) {
+    if (sdl2->texture) SDL_DestroyTexture(sdl2->texture);
+    int width = way.scale * kScreenWidth, height = way.scale * kScreenHeight;
+    sdl2->method = method;
+    sdl2->source = screen;
+    sdl2->sourceWidth = width;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, way.sampling);
+    sdl2->texture = SDL_CreateTexture(sdl2->renderer, sdl2->textureFormat,
+                                      SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!sdl2->texture) {
+        sdl2->method = kMethodNone;
+        sdl2->sourceWidth = 0;
+        return;
     }
+    // The picture is opaque: no blending, whatever alpha the format carries.
+    SDL_SetTextureBlendMode(sdl2->texture, SDL_BLENDMODE_NONE);
+}
 
-    // Upload, copy onto the whole logical area, present.
+void flipScreen() {
+    int method = ScalingMethod;
+    if (!sdl2 || !screen) return;
+    PresentWay way = presentWay(method);
+    if (!sdl2->texture || sdl2->method != method) buildTexture(method, way);
+
+    // Filter (and convert) the frame straight into the texture's memory.
     if (sdl2->texture) {
-        if (SDL_MUSTLOCK(source)) SDL_LockSurface(source);
-        SDL_UpdateTexture(sdl2->texture, nullptr, source->pixels, source->pitch);
-        if (SDL_MUSTLOCK(source)) SDL_UnlockSurface(source);
+        void *pixels;
+        int pitch;
+        if (SDL_LockTexture(sdl2->texture, nullptr, &pixels, &pitch) == 0) {
+            if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
+            PixelRows src = {screen->pixels, screen->pitch, kScreenWidth, kScreenHeight};
+            filterFrame(way.filter, &src, pixels, pitch, &sdl2->convert, sdl2->darkMask,
+                        sdl2->lowBits);
+            if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+            SDL_UnlockTexture(sdl2->texture);
+        }
     }
-    SDL_RenderClear(sdl2->renderer);
+
+    // Copy onto the whole logical area and present. The software renderer's target keeps
+    // what was drawn, so it needs no clear where the picture covers all of it.
+    if (!sdl2->software || !sdl2->fullCover || !sdl2->texture) SDL_RenderClear(sdl2->renderer);
     if (sdl2->texture) SDL_RenderCopy(sdl2->renderer, sdl2->texture, nullptr, nullptr);
     SDL_RenderPresent(sdl2->renderer);
     framePresented();
@@ -343,11 +422,14 @@ void setColorKey(SDL_Surface *image) {
 SDL_Surface *loadGFXFromMemory(const unsigned char *data, int length, int useKey, int r, int g,
                                int b) {
     SDL_Surface *decoded = nullptr;
-    if (data && length > 0) decoded = SDL_LoadBMP_RW(SDL_RWFromConstMem(data, length), 1);
+    // The header's bounds are checked first: the reader allocates what the header claims.
+    char refused[BMP_REASON_BYTES] = "";
+    if (data && length > 0 && checkBitmap(data, length, refused))
+        decoded = SDL_LoadBMP_RW(SDL_RWFromConstMem(data, length), 1);
     if (!decoded) {
         // Keep the bytes that failed for a look afterwards; the game cannot go on without them.
         char reason[256];
-        snprintf(reason, sizeof reason, "%s", SDL_GetError());
+        snprintf(reason, sizeof reason, "%s", refused[0] ? refused : SDL_GetError());
         FILE *dump = fopen("fuu.xxx", "wb");
         if (dump) {
             if (data && length > 0) fwrite(data, 1, (size_t)length, dump);

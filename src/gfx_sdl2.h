@@ -4,16 +4,27 @@
 
 #include <SDL2/SDL.h>
 
+#include "Scaling.h"
+
 // ---- video output and presentation ----
 
 // The window, renderer and streaming texture the game surface is shown through.
 struct VideoOutput {
     SDL_Window *window;       // the platform window
     SDL_Renderer *renderer;   // renderer of that window, logical size 320 x 240
-    SDL_Texture *texture;     // streaming texture of the presented surface, null until the first present
-    SDL_Surface *source;      // surface the texture is filled from: screen or fscreen
-    int sourceWidth;          // width of source in pixels, 320 or 640 (0 while no texture is built)
+    SDL_Texture *texture;     // streaming texture of the presented picture, null until the first present
+    SDL_Surface *source;      // surface the texture is filled from (screen; every filter reads it directly)
+    int sourceWidth;          // width of the texture in pixels, 320 or 640 (0 while no texture is built)
     int method;               // scaling method the texture was built for, -1 = none built yet
+    int software;             // 1: SDL's software renderer draws (no GPU, or only a software GL)
+    int vsync;                // 1: presentation waits for the display's retrace
+    int fullCover;            // 1: the picture covers the whole output, no letterbox bars to clear
+    int outputWidth;          // pixels of the renderer's output
+    int outputHeight;
+    Uint32 textureFormat;     // pixel format the renderer takes without converting (the window's)
+    PixelConvert convert;     // screen's pixel values to textureFormat's
+    Uint32 darkMask;          // scanline dark-form mask of screen's format
+    Uint32 lowBits;           // lowest bit of every channel of screen's format
 };
 
 const int kScreenWidth = 320;   // pixels of the game surface

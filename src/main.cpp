@@ -337,7 +337,10 @@ void loadSurfaces() {
     storyC = loadGFX("storyc", 1, 255, 0, 255);
     pooAccident = loadGFX("poop", 1, 255, 0, 255);
     time2go = loadGFX("time2go", 1, 255, 0, 255);
+    // A second catalogue load replaces the boss picture rather than losing the first one.
+    SDL_Surface *oldBoss = boss_surface;
     boss_surface = loadGFX("boss", 1, 255, 0, 255);
+    freeSurface(oldBoss);
     checkered = loadGFXFromMemory(checkeredData, kCheckeredBytes, 1, 255, 0, 255);
     bckground1 = loadGFX("back", 0, 0, 0, 0);
     bckground2 = loadGFX("back2", 0, 0, 0, 0);

@@ -10,6 +10,7 @@
 #include "sound.h"
 #include "debug.h"
 #include "main.h"
+#include "modcheck.h"
 #include "winqva.h"
 
 // ---- module music player -------------------------------------------------------------------
@@ -74,9 +75,13 @@ static void applySettings()
 }
 
 // Loads under the lock: the library rewrites its global mixer settings while loading.
+// Only bytes our own check accepts reach the library (its readers crash on damaged files);
+// anything else is a module that cannot be loaded.
 static ModPlugFile *loadModule(const void *data, int size)
 {
     if (data == nullptr || size <= 0)
+        return nullptr;
+    if (!checkModule(static_cast<const unsigned char *>(data), size, nullptr))
         return nullptr;
     std::lock_guard<std::recursive_mutex> hold(playerLock);
     applySettings();

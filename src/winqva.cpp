@@ -155,10 +155,13 @@ unsigned char *loadQVAFile(int archive, const char *name, const char *extension,
     if (!entry || !openID(archive))
         return nullptr;
 
-    // The stored bytes must lie wholly inside the file, and both lengths fit an int.
+    // The stored bytes must lie wholly inside the file, and both lengths fit an int. Deflate
+    // cannot expand data more than about 1032 times, so a larger stated size is damage and is
+    // refused before its buffer is allocated.
     unsigned long long end = (unsigned long long)entry->offset + entry->packedSize;
     if (entry->packedSize == 0 || end > (unsigned long long)qva_length[archive] ||
-        entry->size > (unsigned int)INT_MAX || entry->packedSize > (unsigned int)INT_MAX)
+        entry->size > (unsigned int)INT_MAX || entry->packedSize > (unsigned int)INT_MAX ||
+        (unsigned long long)entry->size > (unsigned long long)entry->packedSize * QVA_MAX_EXPANSION)
         return nullptr;
     FILE *f = qva_file[archive];
     if (fseek(f, (long)entry->offset, SEEK_SET) != 0)

@@ -13,7 +13,8 @@ enum {
     QVA_MAX_ENTRIES = 256, // the count is stored in one byte as count - 1
     QVA_NAME_BYTES = 32,   // NUL-padded; byte 31 is always NUL, so names hold at most 31 characters
     QVA_ENTRY_BYTES = 44,  // one directory entry in the file
-    QVA_HEADER_BYTES = 4   // "QVA" and the count byte
+    QVA_HEADER_BYTES = 4,  // "QVA" and the count byte
+    QVA_MAX_EXPANSION = 1032 // most bytes deflate can make of one stored byte
 };
 
 // One directory entry, 44 bytes, the same in the file (little-endian) and in memory.

@@ -110,3 +110,62 @@ TEST_F(GfxLoad, UndecodableMemoryIsFatalToo) {
     EXPECT_EQ(r.output.rfind("Unable to load bitmap: ", 0), 0u) << r.output;
     EXPECT_EQ(readFile("fuu.xxx"), std::string((const char *)junk, sizeof junk));
 }
+
+// Header fields of a picture, patched into a valid 24-bit file.
+static void putLE32(std::vector<unsigned char> &b, size_t at, long long v) {
+    ASSERT_LE(at + 4, b.size());
+    unsigned char *p = b.data() + at;
+    for (int i = 0; i < 4; i++) p[i] = (unsigned char)((unsigned long long)v >> (8 * i));
+}
+
+TEST_F(GfxLoad, OversizedOrShortPicturesAreRefusedBeforeAnyPixelMemoryIsTaken) {
+    // Each of these would make the platform's reader allocate what the header claims (up to
+    // gigabytes) before finding the file too short; the reason shows our check refused it.
+    std::vector<unsigned char> good = solidBmp(4, 4, kRed);
+    struct Case {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        const char *reason;
+    };
+    std::vector<Case> cases;
+    std::vector<unsigned char> b = good;
+    putLE32(b, 18, 70000);
+    cases.push_back({"wide", b, "picture of 70000 x 4 pixels exceeds the 4096 x 4096 limit"});
+    b = good;
+    putLE32(b, 22, 4097);
+    cases.push_back({"tall", b, "picture of 4 x 4097 pixels exceeds the 4096 x 4096 limit"});
+    b = good;
+    putLE32(b, 22, -2000000000);
+    cases.push_back({"tall, stored top down", b,
+                     "picture of 4 x 2000000000 pixels exceeds the 4096 x 4096 limit"});
+    b = good;
+    b[28] = 0xff;  // 255 bits per pixel
+    putLE32(b, 18, 4096);
+    cases.push_back({"row", b, "row of 130560 bytes exceeds the 16384-byte limit"});
+    b = good;
+    putLE32(b, 18, 4096);
+    putLE32(b, 22, 4096);
+    cases.push_back({"data", b,
+                     "pixel rows need 50331648 bytes from offset 54 but the file has 102"});
+    b = good;
+    putLE32(b, 30, 1);  // run-length coded, pixel data past the end
+    putLE32(b, 10, 5000);
+    cases.push_back({"run-length", b, "pixel data at offset 5000 is beyond the file's 102 bytes"});
+    b = good;
+    b.resize(30);
+    cases.push_back({"cut", b, "header cut short at 30 bytes"});
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeFile("huge.bmp", c.bytes));
+        ChildResult r = runChild([] { loadGFX("huge", 1, 255, 0, 255); });
+        EXPECT_EQ(r.exitCode, 1) << c.what;
+        EXPECT_EQ(r.output, std::string("Unable to load bitmap: ") + c.reason + "\n") << c.what;
+        EXPECT_EQ(readFile("fuu.xxx"), std::string(c.bytes.begin(), c.bytes.end())) << c.what;
+    }
+    // The bound itself is allowed: a 4096 x 1 picture loads.
+    ASSERT_TRUE(writeFile("wide.bmp", solidBmp(4096, 1, kBlue)));
+    SDL_Surface *wide = loadGFX("wide", 0, 0, 0, 0);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->w, 4096);
+    EXPECT_EQ(pixelRGB(wide, 4095, 0), kBlue);
+    freeSurface(wide);
+}

@@ -69,9 +69,10 @@ TEST_F(GfxVideo, OpensBoxedWindowAndMatchingSurfaces) {
         EXPECT_EQ(fscreen->w, 640);
         EXPECT_EQ(fscreen->h, 480);
         EXPECT_EQ(screen->format->format, fscreen->format->format);
-        EXPECT_EQ(screen->format->BitsPerPixel, depth);
+        // 24 bits of colour are kept in 4-byte words, 8 bits a channel.
+        EXPECT_EQ((int)SDL_BITSPERPIXEL(screen->format->format), depth);
         EXPECT_EQ(screen->format->format,
-                  depth == 16 ? (Uint32)SDL_PIXELFORMAT_RGB565 : (Uint32)SDL_PIXELFORMAT_BGR24);
+                  depth == 16 ? (Uint32)SDL_PIXELFORMAT_RGB565 : (Uint32)SDL_PIXELFORMAT_RGB888);
         EXPECT_EQ(pixelRGB(screen, 0, 0), (RGB{0, 0, 0}));
         Uint8 r, g, b;
         SDL_GetRGB(LBLUE, screen->format, &r, &g, &b);
@@ -97,17 +98,23 @@ TEST_F(GfxVideo, ModeChangeGivesFreshBlackSurfacesAndRebuildsTexture) {
 
 TEST_F(GfxVideo, TextureFollowsTheScalingMethod) {
     open(16);
+    // Headless there is no GPU: SDL's software renderer, whose 640 x 480 window gets the
+    // plain methods already doubled, so that it only copies.
+    ASSERT_EQ(sdl2->software, 1);
+    EXPECT_EQ(sdl2->vsync, 0);
+    SDL_Surface *target = SDL_GetWindowSurface(sdl2->window);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(sdl2->textureFormat, target->format->format);
     struct Case {
         int method;
         int width;
         SDL_ScaleMode sampling;
-        bool fromFscreen;
     } cases[] = {
-        {0, 320, SDL_ScaleModeNearest, false}, {1, 320, SDL_ScaleModeNearest, false},
-        {4, 320, SDL_ScaleModeLinear, false},  {1, 320, SDL_ScaleModeNearest, false},
-        {2, 320, SDL_ScaleModeNearest, false}, {3, 640, SDL_ScaleModeNearest, true},
-        {5, 640, SDL_ScaleModeNearest, true},  {9, 320, SDL_ScaleModeNearest, false},
-        {-1, 320, SDL_ScaleModeNearest, false},
+        {0, 640, SDL_ScaleModeNearest}, {1, 640, SDL_ScaleModeNearest},
+        {4, 320, SDL_ScaleModeLinear},  {1, 640, SDL_ScaleModeNearest},
+        {2, 640, SDL_ScaleModeNearest}, {3, 640, SDL_ScaleModeNearest},
+        {5, 640, SDL_ScaleModeNearest}, {9, 640, SDL_ScaleModeNearest},
+        {-1, 640, SDL_ScaleModeNearest},
     };
     for (const Case &c : cases) {
         ScalingMethod = c.method;
@@ -118,10 +125,10 @@ TEST_F(GfxVideo, TextureFollowsTheScalingMethod) {
         SDL_QueryTexture(sdl2->texture, &format, nullptr, &w, &h);
         EXPECT_EQ(w, c.width) << c.method;
         EXPECT_EQ(h, c.width * 3 / 4) << c.method;
-        EXPECT_EQ(format, screen->format->format) << c.method;
+        EXPECT_EQ(format, sdl2->textureFormat) << c.method;
         EXPECT_EQ(sdl2->method, c.method);
         EXPECT_EQ(sdl2->sourceWidth, c.width);
-        EXPECT_EQ(sdl2->source, c.fromFscreen ? fscreen : screen) << c.method;
+        EXPECT_EQ(sdl2->source, screen) << c.method;
         SDL_ScaleMode mode;
         SDL_GetTextureScaleMode(sdl2->texture, &mode);
         EXPECT_EQ(mode, c.sampling) << c.method;
@@ -160,12 +167,23 @@ TEST_F(GfxVideo, PlainMethodsShowTheSamePicture) {
     EXPECT_EQ(simple[0], 0xFF0000u);
     EXPECT_EQ(simple[1 * 640 + 1], 0xFF0000u);
     EXPECT_EQ(simple[4 * 640], 0x000000u);
-    ScalingMethod = 2;
-    flipScreen();
-    EXPECT_EQ(windowPixels(&w, &h), simple);
     ScalingMethod = 0;
     flipScreen();
     EXPECT_EQ(windowPixels(&w, &h), simple);
+    // Scale2X keeps long straight edges as they are (away from the bars' ends, whose corners
+    // it rounds) and changes the one-pixel diagonal.
+    ScalingMethod = 2;
+    flipScreen();
+    std::vector<Uint32> scale2x = windowPixels(&w, &h);
+    int differ = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            if (x < 316) {
+                ASSERT_EQ(scale2x[y * 640 + x], simple[y * 640 + x]) << x << "," << y;
+            }
+            differ += scale2x[y * 640 + x] != simple[y * 640 + x];
+        }
+    EXPECT_GT(differ, 50);
 }
 
 TEST_F(GfxVideo, ScanlineMethodShowsDarkOddRows) {

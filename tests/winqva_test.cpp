@@ -256,6 +256,27 @@ TEST_F(Archive, DamagedEntriesDeliverNothing)
         EXPECT_EQ(load(name, "bmp"), "<null>") << name;
 }
 
+TEST_F(Archive, StatedSizesBeyondWhatDeflateCanMakeAreRefused)
+{
+    // Two MiB of zeros packs about 1000 to 1, close to deflate's limit of 1032: it loads. The
+    // same stored bytes stating more than 1032 times their length are damage, refused before
+    // a buffer of that size is taken (up to 2 GiB otherwise).
+    Bytes zeros(2u << 20, 0);
+    Bytes stored = pack(zeros);
+    ASSERT_GT(zeros.size(), stored.size() * 900);
+    long overLimit = (long)(stored.size() * QVA_MAX_EXPANSION + 1 - zeros.size());
+    std::vector<HandEntry> entries = {
+        {"zeros.bin", zeros, 0, 0, 0},
+        {"bomb.bin", zeros, 0, overLimit, 0},
+        {"huge.bin", zeros, 0, 0x7ff00000L - (long)zeros.size(), 0},
+    };
+    writeFile("data/maps.qva", buildArchive(entries));
+    openArchives();
+    EXPECT_EQ(load("zeros", "bin", QVA_MAPS), std::string(zeros.size(), '\0'));
+    EXPECT_EQ(load("bomb", "bin", QVA_MAPS), "<null>");
+    EXPECT_EQ(load("huge", "bin", QVA_MAPS), "<null>");
+}
+
 TEST_F(Archive, TruncatedDirectoryKeepsOnlyWholeEntries)
 {
     Bytes file = buildArchive({entry("a.bmp", "A"), entry("b.bmp", "B"), entry("c.bmp", "C")});
