@@ -79,12 +79,6 @@ template <int DB> struct SameValue {
     Uint64 two(Uint32 p) const { return twice<DB>(p); }
 };
 
-template <int DB> struct From2Bytes {
-    const Uint32 *lo, *hi;
-    Uint32 one(Uint32 p) const { return lo[p & 255] | hi[p >> 8]; }
-    Uint64 two(Uint32 p) const { return twice<DB>(one(p)); }
-};
-
 struct From2BytesPairs {
     const Uint64 *pairs;
     Uint32 one(Uint32 p) const { return (Uint32)pairs[p]; }
@@ -97,10 +91,16 @@ template <int DB> struct From4Bytes {
     Uint64 two(Uint32 p) const { return twice<DB>(one(p)); }
 };
 
-void pixelConvertPairs(PixelConvert *conv, Uint64 *pairs) {
+void pixelConvertPairs(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_PixelFormat *to,
+                       Uint64 *pairs) {
     for (Uint32 p = 0; p < 65536; p++) {
-        Uint32 v = conv->identity ? p : (conv->lo[p & 255] | conv->hi[p >> 8]);
-        pairs[p] = (Uint64)v | ((Uint64)v << 32);
+        Uint32 v = p;
+        if (!conv->identity) {
+            Uint8 r, g, b;
+            SDL_GetRGB(p, from, &r, &g, &b);
+            v = SDL_MapRGB(to, r, g, b);
+        }
+        pairs[p] = to->BytesPerPixel == 4 ? ((Uint64)v | ((Uint64)v << 32)) : (v & 0xFFFFu) | (v << 16);
     }
     conv->pairs = pairs;
 }
@@ -116,19 +116,16 @@ int pixelConvertInit(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_
     if (conv->dstBytes != 2 && conv->dstBytes != 4) return 0;
     if (conv->srcBytes != 2 && conv->srcBytes != 4) return 0;
     if (from->palette || to->palette) return 0;
+    // A 2-byte source takes its table from pixelConvertPairs.
+    if (conv->srcBytes == 2) return 1;
     for (Uint32 b = 0; b < 256; b++) {
         Uint8 r, g, bl;
         SDL_GetRGB(b, from, &r, &g, &bl);
         conv->lo[b] = SDL_MapRGB(to, r, g, bl);
         SDL_GetRGB(b << 8, from, &r, &g, &bl);
-        Uint32 second = SDL_MapRGB(to, r, g, bl);
-        if (conv->srcBytes == 2) {
-            conv->hi[b] = second;
-        } else {
-            conv->mid[b] = second;
-            SDL_GetRGB(b << 16, from, &r, &g, &bl);
-            conv->hi[b] = SDL_MapRGB(to, r, g, bl);
-        }
+        conv->mid[b] = SDL_MapRGB(to, r, g, bl);
+        SDL_GetRGB(b << 16, from, &r, &g, &bl);
+        conv->hi[b] = SDL_MapRGB(to, r, g, bl);
     }
     return 1;
 }
@@ -289,12 +286,12 @@ void filterFrame(FilterKind kind, const PixelRows *src, void *dst, int dstPitch,
         }
         return;
     }
-    if (conv->srcBytes == 2 && conv->dstBytes == 4 && conv->pairs)
+    if (conv->srcBytes == 2 && !conv->pairs)
+        return;  // no table: nothing sensible to write
+    if (conv->srcBytes == 2 && conv->dstBytes == 4)
         runFilter<2, 4>(kind, src, out, dstPitch, From2BytesPairs{conv->pairs}, darkMask, low);
-    else if (conv->srcBytes == 2 && conv->dstBytes == 4)
-        runFilter<2, 4>(kind, src, out, dstPitch, From2Bytes<4>{conv->lo, conv->hi}, darkMask, low);
     else if (conv->srcBytes == 2 && conv->dstBytes == 2)
-        runFilter<2, 2>(kind, src, out, dstPitch, From2Bytes<2>{conv->lo, conv->hi}, darkMask, low);
+        runFilter<2, 2>(kind, src, out, dstPitch, From2BytesPairs{conv->pairs}, darkMask, low);
     else if (conv->srcBytes == 4 && conv->dstBytes == 4)
         runFilter<4, 4>(kind, src, out, dstPitch, From4Bytes<4>{conv->lo, conv->mid, conv->hi},
                         darkMask, low);

@@ -11,17 +11,19 @@ struct PixelConvert {
     int srcBytes;               // 2, 3 or 4 bytes a source pixel
     int dstBytes;               // 2, 3 or 4 bytes a destination pixel
     int identity;               // 1: the formats are the same, values pass unchanged
-    // 2-byte source: value = lo[p & 255] | hi[p >> 8]. 4-byte source: value =
-    // lo[p & 255] | mid[(p >> 8) & 255] | hi[(p >> 16) & 255]. Exact because every bit of a
-    // widened channel is a copy of one source bit (SDL widens by repeating the top bits).
+    // 4-byte source: value = lo[p & 255] | mid[(p >> 8) & 255] | hi[(p >> 16) & 255], exact
+    // because each 8-bit channel is one whole byte.
     Uint32 lo[256], mid[256], hi[256];
-    // Optional, 2-byte source to 4-byte destination: the whole answer for every source value,
-    // twice over (two neighbouring destination pixels), 65536 entries. Null: use the tables.
+    // 2-byte source (other than identity): the answer for every one of the 65536 values,
+    // twice over (the word of two neighbouring destination pixels). SDL widens 5 and 6 bits
+    // through its own rounding table, so nothing short of the whole table matches it.
     const Uint64 *pairs;
 };
 
-// Fills pairs (65536 entries) from conv's tables and hangs it on conv.
-void pixelConvertPairs(PixelConvert *conv, Uint64 *pairs);
+// Fills pairs (65536 entries) with the destination values of every 2-byte source value
+// (as SDL_GetRGB and SDL_MapRGB give them) and hangs it on conv.
+void pixelConvertPairs(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_PixelFormat *to,
+                       Uint64 *pairs);
 
 // A picture in memory: h rows of w packed pixels, rows pitch bytes apart.
 struct PixelRows {
@@ -40,7 +42,8 @@ enum FilterKind {
 };
 
 // Fills conv for pixels of format from written as pixels of format to (packed RGB formats
-// of 2, 3 or 4 bytes; 3-byte formats only to themselves). Returns 0 when it cannot.
+// of 2, 3 or 4 bytes; 3-byte formats only to themselves). Returns 0 when it cannot. A 2-byte
+// source to another format also needs pixelConvertPairs before use.
 int pixelConvertInit(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_PixelFormat *to);
 
 // Runs one filter from src into dst (dstPitch bytes a row; w x h for FILTER_COPY, 2w x 2h

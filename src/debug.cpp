@@ -14,14 +14,16 @@ void error(const char *message, const char *reason)
 
 // A 32-bit linear congruential generator (multiplier and increment of Numerical Recipes);
 // the upper bits are the well-mixed ones, so the answer is taken from bits 16..30.
-static unsigned int gameRandomState = 1;
+static unsigned int randomState = 1;
 
-void seedGameRandom(unsigned seed) { gameRandomState = seed; }
+void seedGameRandom(unsigned seed) { randomState = seed; }
+
+unsigned gameRandomState() { return randomState; }
 
 int gameRandom()
 {
-    gameRandomState = gameRandomState * 1664525u + 1013904223u;
-    return (int)((gameRandomState >> 16) & (unsigned)kGameRandomMax);
+    randomState = randomState * 1664525u + 1013904223u;
+    return (int)((randomState >> 16) & (unsigned)kGameRandomMax);
 }
 // ==== end error [foundation] ====
 

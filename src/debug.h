@@ -12,6 +12,7 @@ const int kGameRandomMax = 32767;  // gameRandom() answers 0..kGameRandomMax, li
 // demo seeded with the same value replays exactly.
 int gameRandom();
 void seedGameRandom(unsigned seed);
+unsigned gameRandomState();   // the generator's whole state: seedGameRandom(it) resumes the sequence
 // ==== end error [foundation] ====
 
 // ==== cheats [menus] ====

@@ -2,6 +2,8 @@
 #include "fpshelper.h"
 
 #include <SDL2/SDL.h>
+#include <cerrno>
+#include <ctime>
 #include "gfx_sdl2.h"
 
 int skipFrame = 0;
@@ -10,27 +12,34 @@ int use50HzMode = 0;
 int fpsUnlimited = 0;
 
 // The game's timings count frames, so the loop must not run faster than 60 (50) per second.
-// Presentation normally waits for the retrace and sets the pace by itself; when it does not
-// (the software renderer, the dummy driver, a driver that ignores vsync) the clock does.
-static Uint64 nextFrame = 0;       // performance counter at which the next frame may start
-static Uint64 lastFrameEnd = 0;    // performance counter when the previous controlFPS returned
+// Presentation waits for the retrace where the renderer really syncs (a GPU with vsync) and
+// sets the pace by itself; elsewhere (SDL's software renderer, the dummy driver, a driver
+// that ignores vsync) the clock does: one sleep to an absolute deadline per frame, so the
+// wake-up's lateness never adds up and no time is spent spinning.
+static Sint64 nextFrameNs = 0;     // CLOCK_MONOTONIC time at which the next frame may start
+static Sint64 lastFrameEnd = 0;    // CLOCK_MONOTONIC time when the previous controlFPS returned
 static int quickFrames = 0;        // consecutive frames far shorter than one display refresh
 static const int kQuickFramesToDistrust = 30; // half a second of them: vsync is not happening
+static const Sint64 kNsPerSecond = 1000000000;
+
+static Sint64 monotonicNs()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (Sint64)t.tv_sec * kNsPerSecond + t.tv_nsec;
+}
 
 void initFPS()
 {
     use50HzMode = set50HZMode;
     skipFrame = 0;
-    nextFrame = 0;
+    nextFrameNs = 0;
 }
 
-// 1 when the renderer says it waits for the retrace and the frame times agree.
-static int presentationWaits(Uint64 now, Uint64 frequency)
+// 1 when the renderer waits for the retrace and the frame times agree.
+static int presentationWaits(Sint64 now)
 {
-    if (!sdl2 || !sdl2->renderer)
-        return 0;
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(sdl2->renderer, &info) != 0 || !(info.flags & SDL_RENDERER_PRESENTVSYNC))
+    if (!sdl2 || !sdl2->renderer || !sdl2->vsync)
         return 0;
     int refresh = 0;
     SDL_DisplayMode mode;
@@ -39,7 +48,7 @@ static int presentationWaits(Uint64 now, Uint64 frequency)
     if (refresh <= 0)
         refresh = kFrameRate;
     // A frame that waited for the retrace lasts about one refresh; under half of one, it did not.
-    if (lastFrameEnd != 0 && (now - lastFrameEnd) * 2 * (Uint64)refresh < frequency) {
+    if (lastFrameEnd != 0 && (now - lastFrameEnd) * 2 * refresh < kNsPerSecond) {
         if (quickFrames < kQuickFramesToDistrust)
             quickFrames++;
     } else if (quickFrames < kQuickFramesToDistrust) {
@@ -50,24 +59,23 @@ static int presentationWaits(Uint64 now, Uint64 frequency)
 
 void controlFPS()
 {
-    Uint64 frequency = SDL_GetPerformanceFrequency();
-    Uint64 now = SDL_GetPerformanceCounter();
-    if (fpsUnlimited || presentationWaits(now, frequency)) {
+    Sint64 now = monotonicNs();
+    if (fpsUnlimited || presentationWaits(now)) {
         lastFrameEnd = now;
-        nextFrame = 0;
+        nextFrameNs = 0;
         return;
     }
-    Uint64 period = frequency / (Uint64)(use50HzMode ? kFrameRate50Hz : kFrameRate);
+    Sint64 period = kNsPerSecond / (use50HzMode ? kFrameRate50Hz : kFrameRate);
     // A frame more than one period late starts a new schedule rather than racing to catch up.
-    if (nextFrame == 0 || now > nextFrame + period)
-        nextFrame = now + period;
-    else {
-        while (now < nextFrame) {
-            Uint64 ms = (nextFrame - now) * 1000 / frequency;
-            SDL_Delay(ms > 1 ? (Uint32)(ms - 1) : 0);
-            now = SDL_GetPerformanceCounter();
+    if (nextFrameNs == 0 || now > nextFrameNs + period) {
+        nextFrameNs = now + period;
+    } else {
+        struct timespec deadline;
+        deadline.tv_sec = (time_t)(nextFrameNs / kNsPerSecond);
+        deadline.tv_nsec = (long)(nextFrameNs % kNsPerSecond);
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
         }
-        nextFrame += period;
+        nextFrameNs += period;
     }
-    lastFrameEnd = SDL_GetPerformanceCounter();
+    lastFrameEnd = monotonicNs();
 }

@@ -60,10 +60,14 @@ int isLeathalPos(int x, int y) {
     return code >= 0 && code < kMapBlocks && block_type[code] == BT_LETHAL;
 }
 
+void (*blockWritten)(int cell) = nullptr;
+
 void setBlock(int column, int row, int code) {
     if (row < 0 || row >= kMapRows || column < 0 || column >= mapLength)
         return;
     mapData[column * kMapRows + row].block = code;
+    if (blockWritten)
+        blockWritten(column * kMapRows + row);
 }
 
 // Every cell of the column goes through the monsters' spawn rule, which rewrites spawning codes,
@@ -1488,6 +1492,15 @@ static int monsterPicture(Monster *m) {
         return m->dx >= 0 ? 78 : 77;  // small picture; the big ones are drawn by the caller
     default:
         return 20;
+    }
+}
+
+void monsterPictureTimers() {
+    // Exactly what drawMonsters does to the monsters, without the pictures.
+    for (int i = 0; i < kMaxMonsters; i++) {
+        Monster *m = &monst[i];
+        if (m->active && !(m->kind == 11 && m->frame != 0))
+            monsterPicture(m);
     }
 }
 

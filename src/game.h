@@ -25,6 +25,9 @@ int isSolidPosInMap(int x, int y, int ladderSolid);  // like isSolidPos but outs
 int isLadderBlock(int x, int y);                     // 1 on a ladder cell
 int isLeathalPos(int x, int y);                      // 1 on a lethal cell (spikes, traps)
 void setBlock(int column, int row, int code);        // ignored outside the map
+// Called after every setBlock with the cell's index (column x 15 + row); null in the game.
+// Tools that step copies of a level use it to learn which cells a frame changed.
+extern void (*blockWritten)(int cell);
 void tileScan(int x, int spawnAll);                  // brings the column holding x to life
 void drawTiles(int tick, int plane);                 // visible cells of one plane (0 back, 1 front)
 void drawLoop(SDL_Surface *image, int offset);       // tiles the screen with image, shifted left
@@ -132,6 +135,9 @@ void killMonsters();                             // frees all 32 entries
 void spawnMonsterAt(int x, int y, int spawnAll);
 void updateMonsters(Figure *fig);                // one frame of every active monster
 void drawMonsters();                             // draws the active monsters, index order
+// The drawing runs timers of its own (the calm chicken's hop, the alarmed chicken's flight
+// after 85 frames): a frame computed but not drawn runs them through this.
+void monsterPictureTimers();
 
 // A one-tile lift shuttling up and down its column.
 struct Platform {

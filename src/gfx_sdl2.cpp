@@ -96,7 +96,13 @@ static SDL_Renderer *openRenderer(SDL_Window *window) {
             r = nullptr;
         }
     }
-    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // SDL would back the software renderer's window surface with a texture of the default
+    // GPU renderer (OpenGL, that is the same software rasteriser again): keep it on plain
+    // X11 shared memory. A value set in the environment still wins.
+    if (!r) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!r) r = SDL_CreateRenderer(window, -1, 0);
     return r;
 }
@@ -173,8 +179,6 @@ SDL_Surface *gfxSetVideoMode() {
     sdl2->method = kMethodNone;
     SDL_RenderSetLogicalSize(sdl2->renderer, kScreenWidth, kScreenHeight);
     SDL_GetRendererOutputSize(sdl2->renderer, &sdl2->outputWidth, &sdl2->outputHeight);
-    // Same shape as the game surface: the logical area fills the output, nothing to clear.
-    sdl2->fullCover = sdl2->outputWidth * kScreenHeight == sdl2->outputHeight * kScreenWidth;
     sdl2->textureFormat = nativeFormat(sdl2->renderer, sdl2->window, sdl2->software);
 
     // 24 bits a pixel are kept in 4-byte words (8 bits a channel, the top byte unused): the
@@ -207,10 +211,10 @@ SDL_Surface *gfxSetVideoMode() {
         target = SDL_AllocFormat(sdl2->textureFormat);
         if (target) pixelConvertInit(&sdl2->convert, screen->format, target);
     }
+    // 16-bit pixels onto another format: one lookup gives both pixels of a doubled pair.
+    if (target && !sdl2->convert.identity && sdl2->convert.srcBytes == 2)
+        pixelConvertPairs(&sdl2->convert, screen->format, target, presentPairs);
     if (target) SDL_FreeFormat(target);
-    // 16-bit pixels onto a 32-bit texture: one lookup gives both pixels of a doubled pair.
-    if (!sdl2->convert.identity && sdl2->convert.srcBytes == 2 && sdl2->convert.dstBytes == 4)
-        pixelConvertPairs(&sdl2->convert, presentPairs);
     sdl2->darkMask = scanlineDarkMask(screen->format);
     sdl2->lowBits = channelLowBits(screen->format);
 
@@ -284,13 +288,20 @@ void gfxAntialias2x() {
     SDL_UnlockSurface(fscreen);
 }
 
-// How a scaling method reaches the texture: the loop that fills it, the texture's size in
-// game pixels, and the renderer's sampling when it scales the texture further.
+// How a scaling method reaches the screen: the loop that fills the picture, its size in game
+// pixels, and the renderer's sampling when it scales the picture further.
 struct PresentWay {
     FilterKind filter;
-    int scale;                // 1: a 320 x 240 texture, 2: 640 x 480
+    int scale;                // 1: a 320 x 240 picture, 2: 640 x 480
     const char *sampling;     // "nearest" or "linear"
 };
+
+// 1 when frames go straight into the software renderer's 640 x 480 window surface: the
+// renderer then has nothing left to do but hand the surface to the display.
+static int writesWindowDirectly() {
+    return sdl2->software && sdl2->outputWidth == 2 * kScreenWidth &&
+           sdl2->outputHeight == 2 * kScreenHeight;
+}
 
 static PresentWay presentWay(int method) {
     switch (method) {
@@ -300,10 +311,8 @@ static PresentWay presentWay(int method) {
     case 5: return {FILTER_ANTIALIAS, 2, "nearest"};
     default:  // 0, 1 and anything unknown: plain enlargement
         // The software renderer would stretch pixel by pixel; doubling here is a fraction of
-        // that and leaves it one straight copy. A GPU enlarges for free.
-        if (sdl2->software && sdl2->outputWidth == 2 * kScreenWidth &&
-            sdl2->outputHeight == 2 * kScreenHeight)
-            return {FILTER_DOUBLE, 2, "nearest"};
+        // that. A GPU enlarges for free.
+        if (writesWindowDirectly()) return {FILTER_DOUBLE, 2, "nearest"};
         return {FILTER_COPY, 1, "nearest"};
     }
 }
@@ -312,6 +321,7 @@ static PresentWay presentWay(int method) {
 // (the frame then stays black and the next one tries again).
 static void buildTexture(int method, const PresentWay &way) {
     if (sdl2->texture) SDL_DestroyTexture(sdl2->texture);
+    sdl2->texture = nullptr;
     int width = way.scale * kScreenWidth, height = way.scale * kScreenHeight;
     sdl2->method = method;
     sdl2->source = screen;
@@ -328,10 +338,38 @@ static void buildTexture(int method, const PresentWay &way) {
     SDL_SetTextureBlendMode(sdl2->texture, SDL_BLENDMODE_NONE);
 }
 
+// Runs the method's loop from screen into pixels (the texture's or the window's memory).
+static void fillPicture(const PresentWay &way, void *pixels, int pitch) {
+    if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
+    PixelRows src = {screen->pixels, screen->pitch, kScreenWidth, kScreenHeight};
+    filterFrame(way.filter, &src, pixels, pitch, &sdl2->convert, sdl2->darkMask, sdl2->lowBits);
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+}
+
 void flipScreen() {
     int method = ScalingMethod;
     if (!sdl2 || !screen) return;
     PresentWay way = presentWay(method);
+
+    // Software renderer, 640 x 480 window: the picture is made in the window surface itself,
+    // which the renderer presents as it is (no texture, no copy: a third of the memory
+    // traffic of a frame, which is what the frame's time mostly is).
+    SDL_Surface *target = writesWindowDirectly() ? SDL_GetWindowSurface(sdl2->window) : nullptr;
+    if (target && target->format->format == sdl2->textureFormat && target->w == way.scale * kScreenWidth &&
+        target->h == way.scale * kScreenHeight) {
+        if (sdl2->texture) SDL_DestroyTexture(sdl2->texture);
+        sdl2->texture = nullptr;
+        sdl2->method = method;
+        sdl2->source = screen;
+        sdl2->sourceWidth = target->w;
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        fillPicture(way, target->pixels, target->pitch);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        SDL_RenderPresent(sdl2->renderer);
+        framePresented();
+        return;
+    }
+
     if (!sdl2->texture || sdl2->method != method) buildTexture(method, way);
 
     // Filter (and convert) the frame straight into the texture's memory.
@@ -339,18 +377,13 @@ void flipScreen() {
         void *pixels;
         int pitch;
         if (SDL_LockTexture(sdl2->texture, nullptr, &pixels, &pitch) == 0) {
-            if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
-            PixelRows src = {screen->pixels, screen->pitch, kScreenWidth, kScreenHeight};
-            filterFrame(way.filter, &src, pixels, pitch, &sdl2->convert, sdl2->darkMask,
-                        sdl2->lowBits);
-            if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+            fillPicture(way, pixels, pitch);
             SDL_UnlockTexture(sdl2->texture);
         }
     }
 
-    // Copy onto the whole logical area and present. The software renderer's target keeps
-    // what was drawn, so it needs no clear where the picture covers all of it.
-    if (!sdl2->software || !sdl2->fullCover || !sdl2->texture) SDL_RenderClear(sdl2->renderer);
+    // Copy onto the whole logical area and present.
+    SDL_RenderClear(sdl2->renderer);
     if (sdl2->texture) SDL_RenderCopy(sdl2->renderer, sdl2->texture, nullptr, nullptr);
     SDL_RenderPresent(sdl2->renderer);
     framePresented();

@@ -12,13 +12,13 @@
 struct VideoOutput {
     SDL_Window *window;       // the platform window
     SDL_Renderer *renderer;   // renderer of that window, logical size 320 x 240
-    SDL_Texture *texture;     // streaming texture of the presented picture, null until the first present
+    SDL_Texture *texture;     // streaming texture of the presented picture; null until the first
+                              // present, and while frames go straight into the window surface
     SDL_Surface *source;      // surface the texture is filled from (screen; every filter reads it directly)
     int sourceWidth;          // width of the texture in pixels, 320 or 640 (0 while no texture is built)
     int method;               // scaling method the texture was built for, -1 = none built yet
     int software;             // 1: SDL's software renderer draws (no GPU, or only a software GL)
     int vsync;                // 1: presentation waits for the display's retrace
-    int fullCover;            // 1: the picture covers the whole output, no letterbox bars to clear
     int outputWidth;          // pixels of the renderer's output
     int outputHeight;
     Uint32 textureFormat;     // pixel format the renderer takes without converting (the window's)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "debug.h"
@@ -61,28 +62,108 @@ void decodebuf(unsigned char *buf, int length, int seed)
 }
 
 // ---- atomic replacement ----
+//
+// A save goes to "<file>.tmp" beside the file, is flushed to disk and renamed over it, so a
+// crash leaves the old or the new contents, never a mix. The file is the one a symbolic link
+// points to (the link stays a link), the new file keeps the old one's permission bits, and a
+// file in a folder where no temporary file can be made is rewritten in place instead.
 
-static char tmpPath[1100];
+static const int kPathBytes = 1100;
+static const int kMaxLinks = 16;        // links followed before a loop is assumed
+static char atomicTarget[kPathBytes];   // the file being replaced
+static char atomicTmp[kPathBytes + 8];  // its temporary file, or "" when written in place
 
-static void makeTmpPath(const char *path)
+// The file a path names once symbolic links are followed; a link to a file that does not
+// exist yet names that file. Relative link targets count from the link's own folder.
+// 0 when the path grows too long for our buffers.
+static int followLinks(const char *path, char *out)
 {
-    snprintf(tmpPath, sizeof(tmpPath), "%s.tmp", path);
+    if (snprintf(out, kPathBytes, "%s", path) >= kPathBytes)
+        return 0;
+    for (int i = 0; i < kMaxLinks; i++) {
+        struct stat st;
+        if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode))
+            return 1;
+        char link[kPathBytes];
+        ssize_t n = readlink(out, link, sizeof link - 1);
+        if (n <= 0)
+            return 1;
+        link[n] = '\0';
+        const char *slash = strrchr(out, '/');
+        int folderLength = link[0] == '/' || !slash ? 0 : (int)(slash - out) + 1;
+        if (folderLength + n >= kPathBytes)
+            return 0;
+        memmove(out + folderLength, link, (size_t)n + 1);
+    }
+    return 1;
+}
+
+// A temporary file left by a save that was cut short is ours to remove: one of each of our
+// three files is swept at every save.
+static void removeStaleTemporaries()
+{
+    char kept[sizeof fname_buf];
+    memcpy(kept, fname_buf, sizeof kept); // the caller's path may live in fname_buf
+    static const char *const kOurFiles[][2] = {
+        {"zeblon", "cfg"}, {"hiscores", "dat"}, {"savegame", "dat"}};
+    for (const auto &file : kOurFiles) {
+        char target[kPathBytes], tmp[kPathBytes + 8];
+        if (!followLinks(filename(configFolder, file[0], file[1]), target) ||
+            snprintf(tmp, sizeof tmp, "%s.tmp", target) >= (int)sizeof tmp)
+            continue;
+        struct stat st;
+        if (lstat(tmp, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            unlink(tmp);
+    }
+    memcpy(fname_buf, kept, sizeof kept);
 }
 
 FILE *beginAtomicWrite(const char *path, const char *mode)
 {
+    char requested[kPathBytes];
+    if (snprintf(requested, sizeof requested, "%s", path) >= (int)sizeof requested)
+        return nullptr;
+    removeStaleTemporaries();
+    if (!followLinks(requested, atomicTarget))
+        return nullptr;
+    struct stat old;
+    int exists = stat(atomicTarget, &old) == 0;
     // A file we may not write could not be rewritten in place either: the rename must not
     // get round a file the player made read-only.
-    if (access(path, F_OK) == 0 && access(path, W_OK) != 0)
+    if (exists && access(atomicTarget, W_OK) != 0)
         return nullptr;
-    makeTmpPath(path);
-    return fopen(tmpPath, mode);
+    if (snprintf(atomicTmp, sizeof atomicTmp, "%s.tmp", atomicTarget) >= (int)sizeof atomicTmp)
+        return nullptr;
+    // O_EXCL: never write through anything already lying at the temporary name.
+    int fd = open(atomicTmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // No temporary file here (a folder we may not write): a file we may write is then
+        // rewritten in place, flushed and synced, rather than the change being dropped.
+        atomicTmp[0] = '\0';
+        return exists ? fopen(atomicTarget, mode) : nullptr;
+    }
+    if (exists) {
+        // The new file is the old one's successor: same permission bits, and the same owner
+        // where we may give it.
+        if (fchmod(fd, old.st_mode & 07777) != 0) {
+            // the umask's bits stay; the contents still count more
+        }
+        if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // not ours to give away: the file stays the saver's
+        }
+    }
+    FILE *f = fdopen(fd, mode);
+    if (!f) {
+        close(fd);
+        unlink(atomicTmp);
+    }
+    return f;
 }
 
 // The rename itself is only durable once the folder entry is on disk.
 static void syncFolderOf(const char *path)
 {
-    char dir[1100];
+    char dir[kPathBytes];
     snprintf(dir, sizeof(dir), "%s", path);
     char *slash = strrchr(dir, '/');
     if (slash)
@@ -98,15 +179,16 @@ static void syncFolderOf(const char *path)
 
 int finishAtomicWrite(FILE *tmp, const char *path)
 {
-    makeTmpPath(path);
     int ok = !ferror(tmp) && fflush(tmp) == 0 && fsync(fileno(tmp)) == 0;
     if (fclose(tmp) != 0)
         ok = 0;
-    if (ok && rename(tmpPath, path) == 0) {
-        syncFolderOf(path);
+    if (atomicTmp[0] == '\0')
+        return ok ? 0 : -1; // written in place
+    if (ok && rename(atomicTmp, atomicTarget) == 0) {
+        syncFolderOf(atomicTarget);
         return 0;
     }
-    remove(tmpPath);
+    remove(atomicTmp);
     return -1;
 }
 

@@ -31,9 +31,13 @@ const char *filename(const char *folder, const char *name, const char *extension
 void codebuf(unsigned char *buf, int length, int seed);    // scramble in place
 void decodebuf(unsigned char *buf, int length, int seed);  // unscramble in place
 
-// Crash-safe replacement of a file: write to "<path>.tmp", flush it to disk, rename it over
-// the old file. Until finishAtomicWrite succeeds the old contents stay untouched.
-FILE *beginAtomicWrite(const char *path, const char *mode); // null when the folder or the file is unwritable
+// Crash-safe replacement of a file: write to "<file>.tmp", flush it to disk, rename it over
+// the old file. Until finishAtomicWrite succeeds the old contents stay untouched. A symbolic
+// link is written through (its target is replaced, in the target's folder), the old file's
+// permission bits are kept, and where no temporary file can be made but the file itself may
+// be written, it is rewritten in place. Stale temporary files of our three files are removed.
+// One write at a time: finishAtomicWrite finishes the last beginAtomicWrite.
+FILE *beginAtomicWrite(const char *path, const char *mode); // null when the file cannot be written
 int finishAtomicWrite(FILE *tmp, const char *path);         // 0 on success, -1 (temp removed)
 
 void hiscoresToBytes(unsigned char *out);        // the table as 160 plain bytes

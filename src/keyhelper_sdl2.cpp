@@ -79,6 +79,8 @@ static const int kWaitKeyUpPollMs = 10;
 // replayed events exactly as it follows live ones.
 static unsigned char keyHeld[kScancodes];
 static unsigned char buttonHeld[kPadButtons];
+static int hatHeld = 0;               // the last hat value read, 0 centred
+static int axisHeld[2] = {0, 0};      // the last values read of the stick's axes 0 and 1
 
 // Events read but not yet folded by checkInput (waitKeyUp reads without folding: the releases
 // that end its wait are still seen by the next poll). A full queue drops new events silently.
@@ -116,7 +118,6 @@ static int demoHasSeed = 0;
 static unsigned demoSeedValue = 0;
 static Uint64 demoClockStart = 0;    // performance counter at the first read or frame
 static FILE *traceFile = nullptr;
-static int screenshotPending = 0;
 
 static void startDemoClock()
 {
@@ -469,19 +470,122 @@ static void trackHeld(const InputEvent *e)
         keyHeld[e->a] = e->type == EV_KEYDOWN;
     if (e->type == EV_JOYBUTTON && e->b >= 0 && e->b < kPadButtons)
         buttonHeld[e->b] = (unsigned char)e->a;
+    if (e->type == EV_JOYHAT)
+        hatHeld = e->a;
+    if (e->type == EV_JOYAXIS && (e->a == 0 || e->a == 1))
+        axisHeld[e->a] = e->b;
 }
 
-// F12 belongs to the screenshot: it is recorded and replayed, but never folded.
+// F12 belongs to the screenshot: it is recorded and replayed, but never folded. The picture is
+// saved the moment the press is read: every screen polls only after presenting its frame or
+// before drawing the next, so screen then holds what is shown. A screen that waits without
+// presenting (a story page) would otherwise hand the shot to the screen after it.
 static void takeEvent(const InputEvent *e)
 {
     recordEvent(e);
     if ((e->type == EV_KEYDOWN || e->type == EV_KEYUP) && e->a == kScreenshotKey) {
         if (e->type == EV_KEYDOWN)
-            screenshotPending = 1;
+            saveScreenshot();
         return;
     }
     trackHeld(e);
     pushPending(e);
+}
+
+// ---- pads SDL knows ----
+
+// A first pad found in SDL's game-controller database (its built-in mappings, the
+// SDL_GAMECONTROLLERCONFIG variable and gamecontrollerdb.txt in the working directory) is read
+// through its mapping, so its buttons reach the game under the numbers of the default layout
+// whatever numbers its driver gives them: south 0 (jump), east 1, west and north 3 (pause, one
+// button to the game), shoulders 4 and 5, back 6 (select), start 7, guide 8, stick clicks 9
+// and 10; its d-pad is the hat and its left stick axes 0 and 1. The bindings and the "j_*"
+// lines then hold these numbers; for any other pad they are its driver's, as ever. Demos
+// record the translated events, so a demo replays the same with any pad or none.
+static const char *const kPadMappingsFile = "gamecontrollerdb.txt";
+static const int kPadLayout[SDL_CONTROLLER_BUTTON_MAX] = {
+    0,  // A, south
+    1,  // B, east
+    3,  // X, west
+    3,  // Y, north
+    6,  // back
+    8,  // guide
+    7,  // start
+    9,  // left stick click
+    10, // right stick click
+    4,  // left shoulder
+    5,  // right shoulder
+    -1, -1, -1, -1, // d-pad up, down, left, right: the hat
+    11, // misc
+    12, 13, 14, 15, // paddles
+    16, // touchpad click
+};
+static_assert(SDL_CONTROLLER_BUTTON_MAX == 21, "one layout number per controller button");
+
+static SDL_GameController *padController = nullptr;  // the first pad, when SDL knows it
+static SDL_JoystickID padInstance = -1;              // its instance, whose raw events are dropped
+static Uint32 padButtonsDown = 0;                    // controller buttons held, bit per button
+static int padDpad = 0;                              // SDL_HAT_* bits of the d-pad buttons held
+
+void padOpenMapping()
+{
+    if (!joystick || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        return;
+    SDL_GameControllerAddMappingsFromFile(kPadMappingsFile);  // none there is no error
+    if (!SDL_IsGameController(0))
+        return;
+    padController = SDL_GameControllerOpen(0);
+    if (!padController)
+        return;
+    padInstance = SDL_JoystickInstanceID(joystick);
+    padButtonsDown = 0;
+    padDpad = 0;
+    SDL_GameControllerEventState(SDL_ENABLE);
+}
+
+void padCloseMapping()
+{
+    if (padController)
+        SDL_GameControllerClose(padController);
+    padController = nullptr;
+    padInstance = -1;
+}
+
+int padMapped() { return padController != nullptr; }
+
+// Whether any held controller button has layout number n.
+static int padLayoutHeld(int n)
+{
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
+        if ((padButtonsDown & (1u << b)) && kPadLayout[b] == n)
+            return 1;
+    return 0;
+}
+
+// A controller button into a layout button or the hat; 0 when nothing changes for the game.
+static int fromController(const SDL_ControllerButtonEvent *cb, InputEvent *e)
+{
+    int b = cb->button, pressed = cb->state == SDL_PRESSED;
+    if (b < 0 || b >= SDL_CONTROLLER_BUTTON_MAX)
+        return 0;
+    static const int dpadBits[4] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT};
+    if (b >= SDL_CONTROLLER_BUTTON_DPAD_UP && b <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT) {
+        int bit = dpadBits[b - SDL_CONTROLLER_BUTTON_DPAD_UP];
+        padDpad = pressed ? padDpad | bit : padDpad & ~bit;
+        e->type = EV_JOYHAT;
+        e->a = padDpad;
+        return 1;
+    }
+    int n = kPadLayout[b];
+    int before = padLayoutHeld(n);
+    padButtonsDown = pressed ? padButtonsDown | (1u << b) : padButtonsDown & ~(1u << b);
+    int after = padLayoutHeld(n);
+    if (before == after)
+        return 0;  // west and north: the second of them down, or the first of them up
+    e->type = EV_JOYBUTTON;
+    e->a = after;
+    e->b = n;
+    return 1;
 }
 
 // Converts one platform event into ours; 0 for events the game does not read.
@@ -490,6 +594,16 @@ static int fromPlatform(const SDL_Event *ev, InputEvent *e)
     e->tick = inputTick;
     e->a = e->b = e->c = 0;
     switch (ev->type) {
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        return ev->cbutton.which == padInstance && fromController(&ev->cbutton, e);
+    case SDL_CONTROLLERAXISMOTION:
+        if (ev->caxis.which != padInstance || ev->caxis.axis > SDL_CONTROLLER_AXIS_LEFTY)
+            return 0;
+        e->type = EV_JOYAXIS;
+        e->a = ev->caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1;
+        e->b = ev->caxis.value;
+        return 1;
     case SDL_QUIT: e->type = EV_QUIT; return 1;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -504,18 +618,22 @@ static int fromPlatform(const SDL_Event *ev, InputEvent *e)
         e->c = ev->button.y;
         return 1;
     case SDL_JOYAXISMOTION:
-        if (ev->jaxis.axis > 1)
-            return 0;
+        if (ev->jaxis.which == padInstance || ev->jaxis.axis > 1)
+            return 0;  // a mapped pad speaks through its controller events
         e->type = EV_JOYAXIS;
         e->a = ev->jaxis.axis;
         e->b = ev->jaxis.value;
         return 1;
     case SDL_JOYHATMOTION:
+        if (ev->jhat.which == padInstance)
+            return 0;
         e->type = EV_JOYHAT;
         e->a = ev->jhat.value;
         return 1;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
+        if (ev->jbutton.which == padInstance)
+            return 0;
         e->type = EV_JOYBUTTON;
         e->a = ev->type == SDL_JOYBUTTONDOWN;
         e->b = ev->jbutton.button;
@@ -742,7 +860,34 @@ void clearHeldInput()
 {
     memset(keyHeld, 0, sizeof keyHeld);
     memset(buttonHeld, 0, sizeof buttonHeld);
+    hatHeld = 0;
+    axisHeld[0] = axisHeld[1] = 0;
     pendingHead = pendingCount = 0;
+}
+
+static int keyIsHeld(int scancode)
+{
+    return scancode >= 0 && scancode < kScancodes && keyHeld[scancode];
+}
+
+static int hatHas(int mask)
+{
+    return mask > 0 && (hatHeld & mask) != 0;
+}
+
+int heldDirections()
+{
+    // Up before down and left before right, as the hat folds them; never both of a pair.
+    int bits = 0;
+    if (keyIsHeld(UP_KEY) || hatHas(UP_BUTTON) || axisHeld[1] < -kStickThreshold)
+        bits |= INPUT_UP;
+    else if (keyIsHeld(DOWN_KEY) || hatHas(DOWN_BUTTON) || axisHeld[1] > kStickThreshold)
+        bits |= INPUT_DOWN;
+    if (keyIsHeld(LEFT_KEY) || hatHas(LEFT_BUTTON) || axisHeld[0] < -kStickThreshold)
+        bits |= INPUT_LEFT;
+    else if (keyIsHeld(RIGHT_KEY) || hatHas(RIGHT_BUTTON) || axisHeld[0] > kStickThreshold)
+        bits |= INPUT_RIGHT;
+    return bits;
 }
 
 void checkInput()
@@ -828,10 +973,6 @@ void framePresented()
         fprintf(traceFile, "%d %d %s", inputTick, framesPresented, runningScreen ? runningScreen : "-");
         traceGameState(traceFile, 0);
         fprintf(traceFile, "\n");
-    }
-    if (screenshotPending) {
-        screenshotPending = 0;
-        saveScreenshot();
     }
 }
 // ==== end input polling, demos [foundation] ====

@@ -82,6 +82,9 @@ void inputDelay(int ms);   // sleeps ms between polls of a wait; no sleep during
 extern void (*liveInputHook)(int tick);
 void keyEvent(int down, int scancode, int keycode); // takes one key event as if typed now
 void clearHeldInput();     // forgets held keys and buttons and events not yet folded
+// InputBits of the direction controls (keys, hat, stick) held as the events read so far leave
+// them, whatever lastKey says; the level start gives them back after its freeze.
+int heldDirections();
 
 // Demos, trace and screenshots. A tick is one read of the platform's input (each checkInput
 // and each waitKeyUp round); a recorded demo holds every event read, stamped with its tick.
@@ -100,12 +103,20 @@ int demoTimed();                           // 1 while a demo is replayed without
 // and, in playback, taken from the demo. live = MP_PlayingMusic(); returns what the game uses.
 int demoMusicPlaying(int live);
 void demoFinish();                         // ends the demo options as at the demo's end: exit 0
-// After every presented frame (called by flipScreen): the trace line, then a pending F12
-// screenshot "screenshots/zeblon-NNNN.bmp". Trace columns are separated by one blank; the
+// After every presented frame (called by flipScreen): the trace line. Trace columns are separated by one blank; the
 // header names them: "tick frame screen", then traceGameState(f, 1), whose every column
 // (name in the header, value in a line) is written as one blank and the text, no newline.
 void framePresented();
-int saveScreenshot();                      // saves screen now; 0 ok, -1 failure
+// Saves screen now as "screenshots/zeblon-NNNN.bmp" (F12, when its press is read); 0 ok, -1 failure
+int saveScreenshot();
+
+// The first pad read through SDL's game-controller database, when it knows the pad (built-in
+// mappings, SDL_GAMECONTROLLERCONFIG, gamecontrollerdb.txt in the working directory): its
+// buttons then arrive under the default layout's numbers (south 0, east 1, west and north 3,
+// shoulders 4 and 5, back 6, start 7), its d-pad as the hat, its left stick as axes 0 and 1.
+void padOpenMapping();    // after joystick is opened; an unknown pad stays raw
+void padCloseMapping();   // before joystick is closed
+int padMapped();          // 1 while the first pad is read through its mapping
 // ==== end input polling, demos [foundation] ====
 
 // ==== control binding [menus] ====

@@ -126,6 +126,7 @@ void parseCommandLine(int argc, char **argv, StartOptions *options)
 
 int exitGame()
 {
+    padCloseMapping();
     if (joystick) {
         SDL_JoystickClose(joystick);
         joystick = nullptr;
@@ -182,6 +183,7 @@ int gameMain(int argc, char **argv)
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
         joystick = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
         SDL_JoystickEventState(SDL_ENABLE);
+        padOpenMapping();   // a pad SDL knows is read by its own buttons' meaning
     }
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
@@ -261,8 +263,9 @@ void checkKey(int level, int allowPause)
             escape = 1;
         }
     }
-    // When already paused, the released start stays for the pause menu, as its confirm.
-    if (inPlay && lastKeyTyped == INPUT_START && !paused) {
+    // A released start or pause control (Tab, pad button 3) opens the pause menu. When already
+    // paused the code stays for the menu: start is its confirm, pause does nothing there.
+    if (inPlay && (lastKeyTyped == INPUT_START || lastKeyTyped == INPUT_PAUSE) && !paused) {
         lastKeyTyped = 0;
         paused = 1;
         workflow = 2;
@@ -743,6 +746,20 @@ void animsFinished(Figure *fig, int finished, int *savedTempo) {
     }
 }
 
+int playFrame(Figure *fig, int *savedTempo) {
+    // The world in its fixed order: effects, monsters, boss, platforms; they write the
+    // hero's platform and bounce before walk reads them.
+    animsFinished(fig, updateAnims(), savedTempo);
+    updateMonsters(fig);
+    updateBoss(fig);
+    updatePlatforms(fig);
+    if (!fig->active)
+        return 0;
+    walk(fig, left, right, up, jump, crawl, step, music, *savedTempo);
+    hungerAndBreath(fig);
+    return 1;
+}
+
 void hungerAndBreath(Figure *fig) {
     // starvation: the hunger meter ran out
     if (energyLeft == 0 && !fig->dying) {
@@ -767,6 +784,31 @@ void hungerAndBreath(Figure *fig) {
             airLeft += 2;                   // refills to 1499, never 1500: intended
         flagInWater = 0;
     }
+}
+
+// A direction held through the level-start freeze counts as pressed in its first frame of
+// play, so a player holding right walks off at once; jump (also up as jump) needs a fresh
+// press, and a key pressed and let go during the freeze stays forgotten.
+static void heldThroughFreeze(Figure *fig) {
+    lastKey = heldDirections();
+    if ((lastKey & INPUT_UP) && cfgUp2Jump)
+        fig->jumpHeld = 1;
+}
+
+// Tools that step copies of a level (tools/levelsolve) must start from the program's own
+// state: with ZEBLON_LEVEL_STARTS naming a file, every level start appends one line to it:
+// "level N tick T random S x X y Y", T the input read of the level's first frame, S the
+// generator's state, (X, Y) the hero's place.
+static void noteLevelStart(const Figure *fig) {
+    const char *path = getenv("ZEBLON_LEVEL_STARTS");
+    if (!path || !*path)
+        return;
+    FILE *f = fopen(path, "a");
+    if (!f)
+        return;
+    fprintf(f, "level %d tick %d random %u x %d y %d\n", level, inputTick + 1, gameRandomState(), fig->x,
+            fig->y);
+    fclose(f);
 }
 
 static int confirmTyped() {
@@ -930,6 +972,7 @@ int run(int testMode) {
                 placeFigure(&hero, startx, y);
             }
             airLeft = kAirFull;
+            noteLevelStart(&hero);
             if (musicRestart) {
                 music = loadMusic(musicTrack(level));
                 if (music)
@@ -976,6 +1019,8 @@ int run(int testMode) {
                 else
                     checkMouseLine(nullptr, nullptr, 0, 0, 0, nullptr);  // no use in play, as below
             } else {
+                if (level != 0 && i == kLevelStartFreeze)
+                    heldThroughFreeze(&hero);
                 checkKey(level, hero.active && !hero.dying);
                 if (cheatStruct[5]) {
                     hero.madeIt = 3;
@@ -988,18 +1033,9 @@ int run(int testMode) {
                     // menu the moment it opens (a click on GO ON would close it at once).
                     if (level != 0)
                         checkMouseLine(nullptr, nullptr, 0, 0, 0, nullptr);
-                    // 6. the world, in its fixed order: effects, monsters, boss, platforms
-                    animsFinished(&hero, updateAnims(), &savedTempo);
-                    updateMonsters(&hero);
-                    updateBoss(&hero);
-                    updatePlatforms(&hero);
-                    // 7. the hero, then hunger and breath
-                    if (hero.active) {
-                        walk(&hero, left, right, up, jump, crawl, step, music, savedTempo);
-                        hungerAndBreath(&hero);
-                    } else if (level == 0) {
+                    // 6-7. the world in its fixed order, then the hero
+                    if (!playFrame(&hero, &savedTempo) && level == 0)
                         menuLeft = checkMenuKeys(&hero, i);
-                    }
                 }
             }
             if (menuLeft) {

@@ -29,8 +29,8 @@ int gameMain(int argc, char **argv); // the whole program; its exit status
 // ==== end start-up [foundation] ====
 
 // ==== input entry: checkKey, isSpace [foundation] ====
-// Polls, then sets space/left/right/up/jump/crawl, turns a quit request or a released start
-// into the pause menu while in play (allowPause and level > 0), else sets escape on a quit
+// Polls, then sets space/left/right/up/jump/crawl, turns a quit request or a released start or
+// pause into the pause menu while in play (allowPause and level > 0), else sets escape on a quit
 // request, and turns the pause menu's skip into the skip cheat. allowPause 0 = polling only.
 void checkKey(int level, int allowPause);
 int isSpace();   // 1 when the control typed in the latest poll confirms (start, pause, select, jump*)
@@ -109,6 +109,10 @@ void initVars();              // the game state of a fresh run
 void initVars0(int place);    // back to the title with hsRank = place
 void pauseMenu(Figure *hero); // one frame of the pause menu's input (paused is 1)
 void hungerAndBreath(Figure *hero); // after walk: starvation, breath, the dive sound
+// One frame of play after the input: effects (and what their end does to the hero), monsters,
+// boss, platforms, then, while the hero is in the level, walk with the held-key flags and
+// hungerAndBreath. Returns 1 when the hero was in the level (walked), 0 otherwise.
+int playFrame(Figure *hero, int *savedTempo);
 // What finished effects do to the hero: the speed boost (music tempo saved in *savedTempo)
 // or the goal; finished holds the bits of updateAnims.
 void animsFinished(Figure *hero, int finished, int *savedTempo);

@@ -320,9 +320,10 @@ const char *const musix[MUSIC_COUNT] = {
     "x.levelcomplete",   // 10 level-complete screen, plays once
     "y.jingle",          // 11 maker-logo screen, plays once
 };
+// The titles are the module names written as words (the file names cannot hold a space).
 const char *const musix_titles[MUSIC_TITLE_COUNT] = {
-    "hungryzeblon", "sunnymeadow", "seasidestroll", "duskyforest", "picnichills",
-    "tidalcaves", "thornwood", "windyridge", "kitchengate", "bigchicken",
+    "hungry zeblon", "sunny meadow", "seaside stroll", "dusky forest", "picnic hills",
+    "tidal caves", "thornwood", "windy ridge", "kitchen gate", "big chicken",
 };
 // ==== end music titles [music] ====
 

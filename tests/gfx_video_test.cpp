@@ -5,6 +5,7 @@
 #include "gfx_testkit.h"
 #include "keyhelper_sdl2.h"
 #include "main.h"
+#include "Scaling.h"
 
 using namespace gfxkit;
 
@@ -92,54 +93,84 @@ TEST_F(GfxVideo, ModeChangeGivesFreshBlackSurfacesAndRebuildsTexture) {
     EXPECT_EQ(sdl2->texture, nullptr);
     EXPECT_EQ(pixelRGB(screen, 10, 10), (RGB{0, 0, 0}));
     EXPECT_EQ(pixelRGB(fscreen, 600, 400), (RGB{0, 0, 0}));
+    EXPECT_EQ(sdl2->method, -1);
     flipScreen();
-    EXPECT_NE(sdl2->texture, nullptr);
+    EXPECT_EQ(sdl2->method, 1);
+    EXPECT_EQ(sdl2->sourceWidth, 640);
 }
 
-TEST_F(GfxVideo, TextureFollowsTheScalingMethod) {
-    open(16);
-    // Headless there is no GPU: SDL's software renderer, whose 640 x 480 window gets the
-    // plain methods already doubled, so that it only copies.
-    ASSERT_EQ(sdl2->software, 1);
-    EXPECT_EQ(sdl2->vsync, 0);
-    SDL_Surface *target = SDL_GetWindowSurface(sdl2->window);
-    ASSERT_NE(target, nullptr);
-    EXPECT_EQ(sdl2->textureFormat, target->format->format);
-    struct Case {
-        int method;
-        int width;
-        SDL_ScaleMode sampling;
-    } cases[] = {
-        {0, 640, SDL_ScaleModeNearest}, {1, 640, SDL_ScaleModeNearest},
-        {4, 320, SDL_ScaleModeLinear},  {1, 640, SDL_ScaleModeNearest},
-        {2, 640, SDL_ScaleModeNearest}, {3, 640, SDL_ScaleModeNearest},
-        {5, 640, SDL_ScaleModeNearest}, {9, 640, SDL_ScaleModeNearest},
-        {-1, 640, SDL_ScaleModeNearest},
-    };
-    for (const Case &c : cases) {
+// How each method reaches the display. Headless there is no GPU: SDL's software renderer.
+// In its 640 x 480 window the 2x pictures are made right in the window surface (no texture);
+// bilinear, and every method on a full screen of another size, go through a texture in the
+// window's format that the renderer scales.
+struct PresentCase {
+    int method;
+    int width;                // of the picture: 640 made by us, 320 scaled by the renderer
+    bool texture;             // through a texture (else straight into the window surface)
+    SDL_ScaleMode sampling;
+};
+
+static void expectPresentation(const PresentCase *cases, int n) {
+    for (int k = 0; k < n; k++) {
+        const PresentCase &c = cases[k];
         ScalingMethod = c.method;
         flipScreen();
-        ASSERT_NE(sdl2->texture, nullptr) << c.method;
+        EXPECT_EQ(sdl2->method, c.method);
+        EXPECT_EQ(sdl2->sourceWidth, c.width) << c.method;
+        EXPECT_EQ(sdl2->source, screen) << c.method;
+        ASSERT_EQ(sdl2->texture != nullptr, c.texture) << c.method;
+        if (!c.texture) continue;
         int w, h;
         Uint32 format;
         SDL_QueryTexture(sdl2->texture, &format, nullptr, &w, &h);
         EXPECT_EQ(w, c.width) << c.method;
         EXPECT_EQ(h, c.width * 3 / 4) << c.method;
         EXPECT_EQ(format, sdl2->textureFormat) << c.method;
-        EXPECT_EQ(sdl2->method, c.method);
-        EXPECT_EQ(sdl2->sourceWidth, c.width);
-        EXPECT_EQ(sdl2->source, screen) << c.method;
         SDL_ScaleMode mode;
         SDL_GetTextureScaleMode(sdl2->texture, &mode);
         EXPECT_EQ(mode, c.sampling) << c.method;
     }
-    // The texture is kept while the method stays; every present is reported once.
-    SDL_Texture *kept = sdl2->texture;
+}
+
+TEST_F(GfxVideo, TextureFollowsTheScalingMethod) {
+    open(16);
+    ASSERT_EQ(sdl2->software, 1);
+    EXPECT_EQ(sdl2->vsync, 0);
+    SDL_Surface *target = SDL_GetWindowSurface(sdl2->window);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(sdl2->textureFormat, target->format->format);
+    const PresentCase cases[] = {
+        {0, 640, false, SDL_ScaleModeNearest}, {1, 640, false, SDL_ScaleModeNearest},
+        {4, 320, true, SDL_ScaleModeLinear},   {1, 640, false, SDL_ScaleModeNearest},
+        {2, 640, false, SDL_ScaleModeNearest}, {3, 640, false, SDL_ScaleModeNearest},
+        {5, 640, false, SDL_ScaleModeNearest}, {4, 320, true, SDL_ScaleModeLinear},
+        {9, 640, false, SDL_ScaleModeNearest}, {-1, 640, false, SDL_ScaleModeNearest},
+    };
+    expectPresentation(cases, (int)(sizeof cases / sizeof cases[0]));
+    // Every present is reported once.
     int before = framesPresented;
     flipScreen();
     flipScreen();
-    EXPECT_EQ(sdl2->texture, kept);
     EXPECT_EQ(framesPresented, before + 2);
+}
+
+TEST_F(GfxVideo, FullScreenOfAnotherSizeScalesTexturesOfTheWindowFormat) {
+    fs = 1;
+    open(16);
+    int w, h;
+    SDL_GetRendererOutputSize(sdl2->renderer, &w, &h);
+    ASSERT_NE(w, 640);
+    const PresentCase cases[] = {
+        {0, 320, true, SDL_ScaleModeNearest}, {1, 320, true, SDL_ScaleModeNearest},
+        {4, 320, true, SDL_ScaleModeLinear},  {1, 320, true, SDL_ScaleModeNearest},
+        {2, 640, true, SDL_ScaleModeNearest}, {3, 640, true, SDL_ScaleModeNearest},
+        {5, 640, true, SDL_ScaleModeNearest}, {9, 320, true, SDL_ScaleModeNearest},
+    };
+    expectPresentation(cases, (int)(sizeof cases / sizeof cases[0]));
+    // The texture is kept while the method stays.
+    SDL_Texture *kept = sdl2->texture;
+    flipScreen();
+    EXPECT_EQ(sdl2->texture, kept);
 }
 
 TEST_F(GfxVideo, FullScreenTakesTheDesktopAndKeepsTheLogicalSize) {
@@ -154,6 +185,7 @@ TEST_F(GfxVideo, FullScreenTakesTheDesktopAndKeepsTheLogicalSize) {
     flipScreen();
     EXPECT_NE(sdl2->texture, nullptr);
 }
+
 
 TEST_F(GfxVideo, PlainMethodsShowTheSamePicture) {
     open(16);
@@ -276,3 +308,69 @@ TEST_P(GfxAntialias, StairStepDiagonalGetsHalfTones) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, GfxAntialias, ::testing::Values(16, 24));
+
+// ---- what the player sees equals SDL's own straightforward presentation ----
+
+// A frame of random blocks, single pixels and a staircase, so that every filter has work.
+static void drawBusyFrame() {
+    Uint32 state = 17;
+    auto next = [&state]() { state = state * 1664525u + 1013904223u; return state >> 8; };
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 20, 40, 90));
+    for (int k = 0; k < 400; k++) {
+        Uint32 r = next();
+        fillRect(screen, r % 320, (r >> 9) % 240, 1 + (r >> 17) % 12, 1 + (r >> 21) % 9,
+                 SDL_MapRGB(screen->format, next(), next(), next()));
+    }
+    for (int i = 0; i < 120; i++) fillRect(screen, 100 + i, 60 + i / 3, 1, 1, RED);
+}
+
+class GfxPresentation : public GfxVideo, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GfxPresentation, EveryMethodShowsWhatSdlItselfWouldShow) {
+    open(GetParam());
+    drawBusyFrame();
+    for (int method = 0; method <= 5; method++) {
+        ScalingMethod = method;
+        flipScreen();
+        int w, h;
+        std::vector<Uint32> ours = windowPixels(&w, &h);
+
+        // The reference: the method's picture in the game surface's own format, handed to SDL
+        // as a texture of that format for SDL to convert and scale.
+        SDL_Surface *picture = screen;
+        if (method == 2 || method == 3 || method == 5) {
+            picture = fscreen;
+            if (method == 3) {
+                Scanline2x();
+            } else if (method == 5) {
+                gfxAntialias2x();
+            } else {
+                PixelConvert same;
+                ASSERT_EQ(pixelConvertInit(&same, screen->format, screen->format), 1);
+                PixelRows src = {screen->pixels, screen->pitch, 320, 240};
+                filterFrame(FILTER_SCALE2X, &src, fscreen->pixels, fscreen->pitch, &same, 0,
+                            channelLowBits(screen->format));
+            }
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, method == 4 ? "linear" : "nearest");
+        SDL_Texture *t = SDL_CreateTexture(sdl2->renderer, picture->format->format,
+                                           SDL_TEXTUREACCESS_STREAMING, picture->w, picture->h);
+        ASSERT_NE(t, nullptr) << SDL_GetError();
+        SDL_UpdateTexture(t, nullptr, picture->pixels, picture->pitch);
+        SDL_RenderClear(sdl2->renderer);
+        SDL_RenderCopy(sdl2->renderer, t, nullptr, nullptr);
+        std::vector<Uint32> sdl = windowPixels(&w, &h);
+        SDL_DestroyTexture(t);
+
+        int worst = 0;
+        for (size_t k = 0; k < ours.size(); k++)
+            for (int shift = 0; shift < 24; shift += 8) {
+                int d = abs((int)((ours[k] >> shift) & 255) - (int)((sdl[k] >> shift) & 255));
+                worst = d > worst ? d : worst;
+            }
+        // At most 1/255 a channel where SDL's conversion paths round 16-bit colours apart.
+        EXPECT_LE(worst, 1) << "method " << method;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, GfxPresentation, ::testing::Values(16, 24));

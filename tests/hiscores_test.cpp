@@ -495,3 +495,152 @@ TEST_F(AtomicWrites, ReadOnlyFilesAreLeftAlone) {
     EXPECT_FALSE(fileExists("./savegame.dat.tmp"));
     EXPECT_FALSE(fileExists("./zeblon.cfg.tmp"));
 }
+
+static bool isLink(const char *path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+static mode_t permissionBits(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0 ? (st.st_mode & 07777) : (mode_t)-1;
+}
+
+static ino_t inodeOf(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0 ? st.st_ino : 0;
+}
+
+// Our three files kept elsewhere through links: a relative link, an absolute one and a chain
+// of two. Each save replaces the file the link points to, in that file's folder, and the
+// links stay links.
+TEST_F(AtomicWrites, SymbolicLinksAreWrittenThroughToTheirTargets) {
+    ASSERT_EQ(mkdir("real", 0755), 0);
+    ASSERT_EQ(symlink("real/scores", "hiscores.dat"), 0);
+    ASSERT_EQ(symlink((dir + "/real/save").c_str(), "savegame.dat"), 0);
+    ASSERT_EQ(symlink("cfg-link", "zeblon.cfg"), 0);
+    ASSERT_EQ(symlink("real/settings", "cfg-link"), 0);
+    seedGameRandom(3);
+    loadHiscores();  // no file behind the link yet: the defaults are saved through it
+    saveHiscores(4321, "LINKED");
+    level = 13;
+    saveGame();
+    _mus_volume_100_ = 33;
+    dumpConfig();
+    _mus_volume_100_ = 80;
+    for (const char *link : {"hiscores.dat", "savegame.dat", "zeblon.cfg", "cfg-link"}) {
+        EXPECT_TRUE(isLink(link)) << link;
+    }
+    EXPECT_EQ(readFile("real/scores").size(), 160u);
+    EXPECT_EQ(readFile("real/save").size(), 4u);
+    EXPECT_NE(readFile("real/settings").size(), 0u);
+    loadHiscores();
+    EXPECT_STREQ(hiscores[0].name, "LINKED");
+    EXPECT_EQ(loadGame(), 12);
+    loadConfig();
+    EXPECT_EQ(_mus_volume_100_, 33);
+    // Saved again over existing targets: still through the links, no temporary file anywhere.
+    level = 21;
+    saveGame();
+    EXPECT_TRUE(isLink("savegame.dat"));
+    EXPECT_EQ(loadGame(), 20);
+    for (const char *tmp : {"hiscores.dat.tmp", "savegame.dat.tmp", "zeblon.cfg.tmp", "cfg-link.tmp",
+                            "real/scores.tmp", "real/save.tmp", "real/settings.tmp"}) {
+        EXPECT_FALSE(fileExists(tmp)) << tmp;
+    }
+}
+
+TEST_F(AtomicWrites, TheOldFilesPermissionBitsAreKept) {
+    seedGameRandom(4);
+    loadHiscores();
+    level = 5;
+    saveGame();
+    dumpConfig();
+    struct Case {
+        const char *file;
+        mode_t bits;
+    } cases[] = {{kHiscoreFile, 0600}, {kSaveFile, 0640}, {"./zeblon.cfg", 0604}};
+    for (const Case &c : cases) ASSERT_EQ(chmod(c.file, c.bits), 0);
+    saveHiscores(1234, "KEPT");
+    level = 6;
+    saveGame();
+    dumpConfig();
+    for (const Case &c : cases) {
+        EXPECT_EQ(permissionBits(c.file), c.bits) << c.file;
+    }
+    EXPECT_EQ(loadGame(), 5);
+}
+
+// A folder the player may not write but files in it that he may: no temporary file can be
+// made there, so each file is rewritten in place (the same file, flushed and synced) rather
+// than the change being dropped. Root may write anything: the saves run as an ordinary user.
+TEST_F(AtomicWrites, WritableFilesInAnUnwritableFolderAreRewrittenInPlace) {
+    seedGameRandom(6);
+    loadHiscores();
+    saveHiscores(1111, "BEFORE");
+    level = 4;
+    saveGame();
+    dumpConfig();
+    const char *files[] = {kHiscoreFile, kSaveFile, "./zeblon.cfg"};
+    ino_t inode[3];
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(chmod(files[i], 0666), 0);
+        inode[i] = inodeOf(files[i]);
+    }
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        if (access(".", W_OK) == 0) _exit(4);
+        saveHiscores(9999, "INPLACE");
+        level = 30;
+        saveGame();
+        _mus_volume_100_ = 7;
+        dumpConfig();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_NE(WEXITSTATUS(status), 2) << "could not take an ordinary user's rights";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    loadHiscores();
+    EXPECT_STREQ(hiscores[0].name, "INPLACE");
+    EXPECT_STREQ(hiscores[1].name, "BEFORE");
+    EXPECT_EQ(loadGame(), 29);
+    loadConfig();
+    EXPECT_EQ(_mus_volume_100_, 7);
+    _mus_volume_100_ = 80;
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(inodeOf(files[i]), inode[i]) << files[i] << " was replaced, not rewritten";
+    }
+}
+
+// A save cut short by a crash leaves its temporary file; the next save of any of our files
+// removes every such leftover. Something planted at a temporary name is never written
+// through: a link there is removed, its target untouched.
+TEST_F(AtomicWrites, StaleTemporaryFilesGoAtTheNextSave) {
+    Bytes junk = {'o', 'l', 'd'};
+    for (const char *tmp : {"hiscores.dat.tmp", "zeblon.cfg.tmp"}) {
+        FILE *f = fopen(tmp, "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(junk.data(), 1, junk.size(), f);
+        fclose(f);
+    }
+    FILE *victim = fopen("victim", "wb");
+    ASSERT_NE(victim, nullptr);
+    fputs("keep me", victim);
+    fclose(victim);
+    ASSERT_EQ(symlink("victim", "savegame.dat.tmp"), 0);
+    level = 9;
+    saveGame();
+    EXPECT_EQ(loadGame(), 8);
+    EXPECT_FALSE(fileExists("./hiscores.dat.tmp"));
+    EXPECT_FALSE(fileExists("./zeblon.cfg.tmp"));
+    EXPECT_FALSE(isLink("savegame.dat.tmp"));
+    EXPECT_FALSE(fileExists("./hiscores.dat")) << "only leftovers go; nothing new is made";
+    Bytes kept = readFile("victim");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+}

@@ -11,6 +11,8 @@
 #include "sound.h"
 #include "imgkit.h"
 
+#include <map>
+
 namespace {
 
 std::string buildDir() { const char *d = getenv("ZEBLON_BUILD_DIR"); return d ? d : "."; }
@@ -202,6 +204,39 @@ TEST(ImgBuild, DerivedCellsMirrorRecolourAndLayer) {
     SDL_FreeSurface(s);
 }
 
+// "fade" blends whatever is drawn into one key, row by row: above its first row nothing
+// changes, from its last row on everything is the key, and in between the share of the key
+// grows while the pixels it spares keep their own colours.
+TEST(ImgBuild, FadeSinksTheDrawingIntoOneKeyRowByRow) {
+    std::string dir = tempDir();
+    writeText(dir + "/pal.txt", kPalette);
+    writeText(dir + "/p.pic", "size 8 12\nfill r\nrect w 0 0 4 12\nfade k 2 10\n");
+    std::string out;
+    ASSERT_EQ(runTool(dir, "p.pic", out), 0) << out;
+    SDL_Surface *s = loadBmp(dir + "/out.bmp");
+    ASSERT_NE(s, nullptr);
+    const Uint32 R = 0xc80a14, W = 0xffffff, K = 0;
+    int dark[12] = {0};
+    for (int y = 0; y < 12; y++)
+        for (int x = 0; x < 8; x++) {
+            Uint32 c = rgbAt(s, x, y), own = x < 4 ? W : R;
+            if (c == K) {
+                dark[y]++;
+            } else {
+                EXPECT_EQ(c, own) << "a spared pixel keeps its colour, " << x << "," << y;
+            }
+        }
+    EXPECT_EQ(dark[0] + dark[1], 0);
+    EXPECT_EQ(dark[10] + dark[11], 16);
+    // the dither matrix repeats every four rows: compare the two blocks of four in between
+    int upper = dark[2] + dark[3] + dark[4] + dark[5], lower = dark[6] + dark[7] + dark[8] + dark[9];
+    EXPECT_GT(upper, 0);
+    EXPECT_GT(lower, upper);
+    EXPECT_LT(lower, 32);
+    SDL_FreeSurface(s);
+    EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
 // ---- the shipped pictures ----
 
 struct Shipped {
@@ -309,6 +344,42 @@ TEST(ShippedPictures, WaveStripAndBackgroundsRepeatWithoutASeam) {
         int worst = 0;
         for (int x = 0; x + 1 < b->w; x++) worst = std::max(worst, step(x, x + 1));
         EXPECT_LE(step(b->w - 1, 0), worst) << name << ": its left and right edges do not meet";
+        SDL_FreeSurface(b);
+    }
+}
+
+// Readability of the worlds: a hole in the ground shows the lowest rows of the backdrop, so
+// they must read as a drop (dark, darkening downwards), and the water the hero swims in must
+// stand out from every backdrop: no backdrop pixel has the colour of the open water cell.
+TEST(ShippedPictures, BackdropsSinkIntoTheDarkAndNeverShowThePlayfieldWater) {
+    SDL_Surface *sheet = loadBmp(buildDir() + "/gfx/blocks.bmp");
+    ASSERT_NE(sheet, nullptr);
+    std::map<Uint32, int> count;   // the water's own tint is the commonest colour of its cell
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) count[rgbAt(sheet, (162 % 20) * 16 + x, (162 / 20) * 16 + y)]++;
+    SDL_FreeSurface(sheet);
+    Uint32 tint = 0;
+    for (auto &c : count)
+        if (c.second > count[tint]) tint = c.first;
+    auto luma = [](Uint32 c) { return (299 * (c >> 16) + 587 * ((c >> 8) & 255) + 114 * (c & 255)) / 1000; };
+    for (const char *name : {"back", "back2", "back3", "back4"}) {
+        SDL_Surface *b = loadBmp(buildDir() + "/gfx/" + name + ".bmp");
+        ASSERT_NE(b, nullptr);
+        auto rows = [&](int y0, int y1) {
+            long sum = 0;
+            for (int y = y0; y < y1; y++)
+                for (int x = 0; x < b->w; x++) sum += luma(rgbAt(b, x, y));
+            return sum / ((y1 - y0) * b->w);
+        };
+        long ground = rows(176, 192), low = rows(208, 224), bottom = rows(232, 240);
+        EXPECT_LT(bottom, 40) << name << ": the lowest rows must be nearly black";
+        EXPECT_LT(bottom, low) << name;
+        EXPECT_LT(low, ground) << name << ": the backdrop must darken towards the bottom";
+        EXPECT_LT(ground, 90) << name << ": the backdrop at the ground's height is too bright";
+        int same = 0;
+        for (int y = 0; y < b->h; y++)
+            for (int x = 0; x < b->w; x++) same += rgbAt(b, x, y) == tint;
+        EXPECT_EQ(same, 0) << name << " uses the tint of the playfield water";
         SDL_FreeSurface(b);
     }
 }

@@ -222,6 +222,15 @@ TEST_F(Input, CheckKeyTurnsQuitAndStartIntoPauseInPlay)
          1, 7, 0, 0, INPUT_START},
         {"start on the title is a confirm", 0, 1, 0, {down(kReturn), upk(kReturn)}, 0, 7, 0, 0,
          INPUT_START},
+        {"pause key released in play pauses", 3, 1, 0, {down(kTab), upk(kTab)}, 1, 2, 0, 0, 0},
+        {"pad pause button released in play pauses", 3, 1, 0, {bdown(3), bup(3)}, 1, 2, 0, 0, 0},
+        {"pause key held does not pause yet", 3, 1, 0, {down(kTab)}, 0, 7, 0, 0, 0},
+        {"pause released while paused stays for the menu", 3, 1, 1, {down(kTab), upk(kTab)},
+         1, 7, 0, 0, INPUT_PAUSE},
+        {"pause released while dying does not pause", 3, 0, 0, {down(kTab), upk(kTab)}, 0, 7,
+         0, 0, INPUT_PAUSE},
+        {"pause on the title is a confirm", 0, 1, 0, {down(kTab), upk(kTab)}, 0, 7, 0, 0,
+         INPUT_PAUSE},
     };
     for (const Case &c : cases) {
         SetUp();

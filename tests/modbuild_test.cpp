@@ -281,19 +281,29 @@ TEST(MusicArchive, SpeedUpLastsAcrossTheTunesRepeat)
 }
 
 // The catalogue and the archive agree: each of the game's module names is an entry, and the
-// display titles are the names after the index digit.
+// display titles are the names after the index digit, written as words: lower-case letters
+// with single spaces between them.
 TEST(MusicArchive, HoldsEveryModuleOfTheCatalogue)
 {
     for (int i = 0; i < MUSIC_COUNT; i++) {
         std::vector<unsigned char> mod = archiveEntry(buildDir() + "/data/music.qva", std::string(musix[i]) + ".mod");
         EXPECT_FALSE(mod.empty()) << musix[i];
     }
+    EXPECT_STREQ(musix_titles[0], "hungry zeblon");
     for (int i = 0; i < MUSIC_TITLE_COUNT; i++) {
         EXPECT_EQ(musix[i][0], '0' + i);
         EXPECT_EQ(musix[i][1], '.');
-        EXPECT_STREQ(musix[i] + 2, musix_titles[i]);
-        for (const char *p = musix_titles[i]; *p; p++)
-            EXPECT_TRUE(*p >= 'a' && *p <= 'z') << musix_titles[i];
+        std::string title = musix_titles[i], joined;
+        for (char c : title)
+            if (c != ' ')
+                joined += c;
+        EXPECT_EQ(joined, musix[i] + 2) << title;
+        ASSERT_FALSE(title.empty());
+        EXPECT_NE(title.front(), ' ') << title;
+        EXPECT_NE(title.back(), ' ') << title;
+        EXPECT_EQ(title.find("  "), std::string::npos) << title;
+        for (char c : title)
+            EXPECT_TRUE((c >= 'a' && c <= 'z') || c == ' ') << title;
     }
 }
 

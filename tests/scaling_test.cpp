@@ -1,4 +1,4 @@
-// scaling_test.cpp -- the scanline filter at 16 and 24 bits
+// scaling_test.cpp -- the pixel loops: scanline filter, every 2x method, darken, conversion
 #include <gtest/gtest.h>
 
 #include "Scaling.h"
@@ -74,4 +74,326 @@ TEST_F(Scanline, TwentyFourBitDarkBytesAre32OrNothing) {
     }
     EXPECT_EQ(pixelRGB(fscreen, 639, 479), (RGB{32, 32, 32}));
     EXPECT_EQ(pixelRGB(fscreen, 300, 300), (RGB{0, 0, 0}));
+}
+
+// ---- every 2x method on a small hand-made picture, expected result written out ----
+
+namespace {
+
+// Pixel values of the letters used in the pictures below, per surface layout.
+struct Palette {
+    Uint32 black, red, darkRed, halfRed;  // '.', 'R', 'r' (scanline dark form), 'h' (red averaged with black)
+};
+
+Uint32 letterValue(const Palette &p, char c) {
+    switch (c) {
+    case 'R': return p.red;
+    case 'r': return p.darkRed;
+    case 'h': return p.halfRed;
+    default: return p.black;
+    }
+}
+
+// A diagonal staircase of red on black, 4 x 4.
+const char *const kDiagonal[4] = {
+    "R...",
+    ".R..",
+    "..R.",
+    "....",
+};
+
+// Runs kind over the 4 x 4 picture in a surface of format, returns the 8 x 8 result as letters
+// (a value matching none of the palette is '?').
+std::vector<std::string> enlarge(FilterKind kind, Uint32 format, const Palette &p) {
+    SDL_Surface *in = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, format);
+    SDL_Surface *out = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, format);
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) setRawPixel(in, x, y, letterValue(p, kDiagonal[y][x]));
+    SDL_FillRect(out, nullptr, 0x1234);
+    PixelConvert same;
+    EXPECT_EQ(pixelConvertInit(&same, in->format, in->format), 1);
+    PixelRows src = {in->pixels, in->pitch, 4, 4};
+    filterFrame(kind, &src, out->pixels, out->pitch, &same, scanlineDarkMask(in->format),
+                channelLowBits(in->format));
+    std::vector<std::string> rows;
+    for (int y = 0; y < 8; y++) {
+        std::string row;
+        for (int x = 0; x < 8; x++) {
+            Uint32 v = rawPixel(out, x, y);
+            row += v == p.black ? '.' : v == p.red ? 'R' : v == p.darkRed ? 'r' : v == p.halfRed ? 'h' : '?';
+        }
+        rows.push_back(row);
+    }
+    SDL_FreeSurface(in);
+    SDL_FreeSurface(out);
+    return rows;
+}
+
+struct Layout {
+    Uint32 format;
+    Palette palette;
+};
+
+// RGB565: red 31 of 31; dark form red 4; the average with black red 15 (rounded down).
+// RGB888 (the 24-bit layout): 255; 32; 127.
+const Layout kLayouts[] = {
+    {SDL_PIXELFORMAT_RGB565, {0, 31u << 11, 4u << 11, 15u << 11}},
+    {SDL_PIXELFORMAT_RGB888, {0, 255u << 16, 32u << 16, 127u << 16}},
+};
+
+}  // namespace
+
+class HandMadePicture : public ::testing::TestWithParam<int> {
+protected:
+    const Layout &layout() { return kLayouts[GetParam()]; }
+};
+
+TEST_P(HandMadePicture, PlainDoublingOfMethodsZeroAndOne) {
+    const std::vector<std::string> expected = {
+        "RR......", "RR......", "..RR....", "..RR....",
+        "....RR..", "....RR..", "........", "........",
+    };
+    EXPECT_EQ(enlarge(FILTER_DOUBLE, layout().format, layout().palette), expected);
+}
+
+TEST_P(HandMadePicture, Scale2xOfMethodTwoFillsTheStaircase) {
+    // A corner takes the colour of its two neighbours where they agree and the other two
+    // differ: each step of the staircase gets its inner corner filled, the line's ends stay.
+    const std::vector<std::string> expected = {
+        "RR......",
+        "R.R.....",
+        ".RRR....",
+        "..RRR...",
+        "...RRR..",
+        "....RR..",
+        "........",
+        "........",
+    };
+    EXPECT_EQ(enlarge(FILTER_SCALE2X, layout().format, layout().palette), expected);
+}
+
+TEST_P(HandMadePicture, ScanlineOfMethodThreeDarkensEveryOddRow) {
+    const std::vector<std::string> expected = {
+        "RR......", "rr......", "..RR....", "..rr....",
+        "....RR..", "....rr..", "........", "........",
+    };
+    EXPECT_EQ(enlarge(FILTER_SCANLINE, layout().format, layout().palette), expected);
+}
+
+TEST_P(HandMadePicture, AntialiasOfMethodFiveHalfTonesTheScale2xCorners) {
+    // Where Scale2X changes a corner, the antialias filter shows the mean of the two colours.
+    const std::vector<std::string> expected = {
+        "RR......",
+        "Rhh.....",
+        ".hRR....",
+        "..RRh...",
+        "...hRR..",
+        "....RR..",
+        "........",
+        "........",
+    };
+    EXPECT_EQ(enlarge(FILTER_ANTIALIAS, layout().format, layout().palette), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, HandMadePicture, ::testing::Values(0, 1));
+
+// ---- the direct loops against the straightforward versions, on random frames ----
+
+namespace {
+
+Uint32 lcg(Uint32 *state) {
+    *state = *state * 1664525u + 1013904223u;
+    return *state >> 8;
+}
+
+// A random frame of few colours (so that Scale2X's equal-neighbour rules fire often) with
+// some fully random pixels, in surface s.
+void randomFrame(SDL_Surface *s, Uint32 seed) {
+    Uint32 state = seed;
+    Uint32 colours[4];
+    for (Uint32 &c : colours) c = SDL_MapRGB(s->format, lcg(&state), lcg(&state), lcg(&state));
+    for (int y = 0; y < s->h; y++)
+        for (int x = 0; x < s->w; x++) {
+            Uint32 r = lcg(&state);
+            Uint32 v = (r & 7) == 0 ? SDL_MapRGB(s->format, r, r >> 3, r >> 6) : colours[(r >> 4) & 3];
+            setRawPixel(s, x, y, v);
+        }
+}
+
+Uint32 at(SDL_Surface *s, int x, int y) {
+    x = x < 0 ? 0 : x >= s->w ? s->w - 1 : x;
+    y = y < 0 ? 0 : y >= s->h ? s->h - 1 : y;
+    return rawPixel(s, x, y);
+}
+
+// Scale2X written out plainly: each corner by its own rule, neighbours clamped at the border.
+Uint32 scale2xCorner(SDL_Surface *s, int x, int y, int corner) {
+    Uint32 E = at(s, x, y), B = at(s, x, y - 1), H = at(s, x, y + 1), D = at(s, x - 1, y),
+           F = at(s, x + 1, y);
+    switch (corner) {
+    case 0: return (D == B && B != F && D != H) ? D : E;
+    case 1: return (B == F && B != D && F != H) ? F : E;
+    case 2: return (D == H && D != B && H != F) ? D : E;
+    default: return (H == F && D != H && B != F) ? F : E;
+    }
+}
+
+// The mean of two pixels channel by channel, rounded down.
+Uint32 mean(SDL_Surface *s, Uint32 a, Uint32 b) {
+    Uint8 r1, g1, b1, r2, g2, b2;
+    const SDL_PixelFormat *f = s->format;
+    Uint32 out = 0;
+    const Uint32 masks[3] = {f->Rmask, f->Gmask, f->Bmask};
+    const Uint8 shifts[3] = {f->Rshift, f->Gshift, f->Bshift};
+    for (int c = 0; c < 3; c++) {
+        Uint32 x = (a & masks[c]) >> shifts[c], y = (b & masks[c]) >> shifts[c];
+        out |= ((x + y) / 2) << shifts[c];
+    }
+    (void)r1; (void)g1; (void)b1; (void)r2; (void)g2; (void)b2;
+    return out;
+}
+
+// The scanline's dark form as the rule says it: 16 bits by the channel-top mask, otherwise
+// byte by byte, 32 for a byte of 128 or more.
+Uint32 darkForm(SDL_Surface *s, Uint32 p) {
+    if (s->format->BytesPerPixel == 2) {
+        const SDL_PixelFormat *f = s->format;
+        Uint32 m = ((32u << f->Gshift) | (16u << f->Rshift) | (16u << f->Bshift)) & 0xFFFF;
+        return (p & m) >> 2;
+    }
+    Uint32 out = 0;
+    for (int k = 0; k < 3; k++) out |= ((((p >> (8 * k)) & 255) >> 2) & 32) << (8 * k);
+    return out;
+}
+
+}  // namespace
+
+class RandomFrame : public ::testing::TestWithParam<Uint32> {
+protected:
+    void SetUp() override {
+        screen = SDL_CreateRGBSurfaceWithFormat(0, 320, 240, 32, GetParam());
+        fscreen = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, GetParam());
+        ASSERT_NE(screen, nullptr);
+        randomFrame(screen, 99);
+    }
+    void TearDown() override {
+        SDL_FreeSurface(screen);
+        SDL_FreeSurface(fscreen);
+        screen = fscreen = nullptr;
+    }
+    void run(FilterKind kind) {
+        PixelConvert same;
+        ASSERT_EQ(pixelConvertInit(&same, screen->format, screen->format), 1);
+        PixelRows src = {screen->pixels, screen->pitch, 320, 240};
+        filterFrame(kind, &src, fscreen->pixels, fscreen->pitch, &same, scanlineDarkMask(screen->format),
+                    channelLowBits(screen->format));
+    }
+};
+
+TEST_P(RandomFrame, DoublingAndScale2xMatchTheirPlainRules) {
+    run(FILTER_DOUBLE);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) ASSERT_EQ(rawPixel(fscreen, x, y), rawPixel(screen, x / 2, y / 2)) << x << "," << y;
+    run(FILTER_SCALE2X);
+    int changed = 0;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++)
+            for (int c = 0; c < 4; c++) {
+                Uint32 want = scale2xCorner(screen, x, y, c);
+                ASSERT_EQ(rawPixel(fscreen, 2 * x + (c & 1), 2 * y + (c >> 1)), want) << x << "," << y << " " << c;
+                changed += want != rawPixel(screen, x, y);
+            }
+    EXPECT_GT(changed, 1000);  // the frame exercises the edge rules
+}
+
+TEST_P(RandomFrame, AntialiasAndScanlineMatchTheirPlainRules) {
+    gfxAntialias2x();
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++)
+            for (int c = 0; c < 4; c++) {
+                Uint32 want = mean(screen, scale2xCorner(screen, x, y, c), rawPixel(screen, x, y));
+                ASSERT_EQ(rawPixel(fscreen, 2 * x + (c & 1), 2 * y + (c >> 1)), want) << x << "," << y;
+            }
+    Scanline2x();
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            Uint32 p = rawPixel(screen, x / 2, y / 2);
+            ASSERT_EQ(rawPixel(fscreen, x, y), (y & 1) ? darkForm(screen, p) : p) << x << "," << y;
+        }
+}
+
+TEST_P(RandomFrame, DarkenEqualsBlendingTheHalfAlphaBlackOverlay) {
+    gfxInitColors();
+    gfxPrepareBlackScreen();
+    SDL_Surface *blended = SDL_ConvertSurface(screen, screen->format, 0);
+    SDL_Rect origin = {0, 0, 0, 0};
+    ASSERT_EQ(SDL_BlitSurface(black, nullptr, blended, &origin), 0);
+    darken();
+    Uint32 colour = screen->format->Rmask | screen->format->Gmask | screen->format->Bmask;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++)
+            ASSERT_EQ(rawPixel(screen, x, y) & colour, rawPixel(blended, x, y) & colour) << x << "," << y;
+    SDL_FreeSurface(blended);
+    SDL_FreeSurface(black);
+    black = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RandomFrame,
+                         ::testing::Values((Uint32)SDL_PIXELFORMAT_RGB565, (Uint32)SDL_PIXELFORMAT_RGB888,
+                                           (Uint32)SDL_PIXELFORMAT_BGR24));
+
+// ---- conversion to the renderer's format ----
+
+TEST(PixelConvert, SixteenBitTablesWidenLikeSdlForEveryValue) {
+    SDL_PixelFormat *from = SDL_AllocFormat(SDL_PIXELFORMAT_RGB565);
+    static Uint64 pairs[65536];
+    for (Uint32 target : {(Uint32)SDL_PIXELFORMAT_RGB888, (Uint32)SDL_PIXELFORMAT_ARGB8888,
+                          (Uint32)SDL_PIXELFORMAT_BGR888, (Uint32)SDL_PIXELFORMAT_RGB555}) {
+        SDL_PixelFormat *to = SDL_AllocFormat(target);
+        PixelConvert conv;
+        ASSERT_EQ(pixelConvertInit(&conv, from, to), 1);
+        pixelConvertPairs(&conv, from, to, pairs);
+        SDL_Surface *in = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 16, SDL_PIXELFORMAT_RGB565);
+        SDL_Surface *out = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, target);
+        for (Uint32 p = 0; p < 65536; p++) setRawPixel(in, p & 255, p >> 8, p);
+        PixelRows src = {in->pixels, in->pitch, 256, 256};
+        filterFrame(FILTER_COPY, &src, out->pixels, out->pitch, &conv, 0, 0);
+        for (Uint32 p = 0; p < 65536; p++) {
+            Uint8 r, g, b;
+            SDL_GetRGB(p, from, &r, &g, &b);
+            ASSERT_EQ(rawPixel(out, p & 255, p >> 8), SDL_MapRGB(to, r, g, b))
+                << SDL_GetPixelFormatName(target) << " " << p;
+        }
+        SDL_FreeSurface(in);
+        SDL_FreeSurface(out);
+        SDL_FreeFormat(to);
+    }
+    SDL_FreeFormat(from);
+}
+
+TEST(PixelConvert, TwentyFourBitWordsReachOtherLayoutsByteForByte) {
+    SDL_PixelFormat *from = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
+    Uint32 state = 5;
+    for (Uint32 target : {(Uint32)SDL_PIXELFORMAT_ARGB8888, (Uint32)SDL_PIXELFORMAT_BGR888,
+                          (Uint32)SDL_PIXELFORMAT_RGB565}) {
+        SDL_PixelFormat *to = SDL_AllocFormat(target);
+        PixelConvert conv;
+        ASSERT_EQ(pixelConvertInit(&conv, from, to), 1);
+        SDL_Surface *in = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888);
+        SDL_Surface *out = SDL_CreateRGBSurfaceWithFormat(0, 128, 128, 32, target);
+        for (int y = 0; y < 64; y++)
+            for (int x = 0; x < 64; x++) setRawPixel(in, x, y, lcg(&state) & 0xFFFFFF);
+        PixelRows src = {in->pixels, in->pitch, 64, 64};
+        filterFrame(FILTER_DOUBLE, &src, out->pixels, out->pitch, &conv, 0, 0);
+        for (int y = 0; y < 128; y++)
+            for (int x = 0; x < 128; x++) {
+                Uint8 r, g, b;
+                SDL_GetRGB(rawPixel(in, x / 2, y / 2), from, &r, &g, &b);
+                ASSERT_EQ(rawPixel(out, x, y), SDL_MapRGB(to, r, g, b)) << x << "," << y;
+            }
+        SDL_FreeSurface(in);
+        SDL_FreeSurface(out);
+        SDL_FreeFormat(to);
+    }
+    SDL_FreeFormat(from);
 }

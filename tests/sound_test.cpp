@@ -854,9 +854,15 @@ TEST(Catalogue, TitlesAndModuleNamesAgree)
         const char *t = getMusicTitle(i);
         ASSERT_NE(t, nullptr);
         EXPECT_GT(strlen(t), 0u);
-        for (const char *c = t; *c; c++)
-            EXPECT_TRUE(*c > ' ' && !(*c >= 'A' && *c <= 'Z')) << "lower case, no blanks: " << t;
-        EXPECT_EQ(std::string(musix[i]), std::to_string(i) + "." + t);
+        // The title is the module's name written as words: lower case, single blanks.
+        std::string joined;
+        for (const char *c = t; *c; c++) {
+            EXPECT_TRUE((*c >= 'a' && *c <= 'z') || (*c == ' ' && c != t && c[1] && c[1] != ' '))
+                << "lower-case words: " << t;
+            if (*c != ' ')
+                joined += *c;
+        }
+        EXPECT_EQ(std::string(musix[i]), std::to_string(i) + "." + joined);
     }
     EXPECT_STREQ(musix[10], "x.levelcomplete");
     EXPECT_STREQ(musix[11], "y.jingle");

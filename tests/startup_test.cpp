@@ -447,4 +447,41 @@ TEST_F(Program, ScreenshotsAreNumberedNeverOverwrittenAndRepeatable)
     EXPECT_NE(stat("screenshots/zeblon-0002.bmp", &st), 0);
 }
 
+// A story page presents once and then waits: F12 there saves the page itself, not the screen
+// that follows it.
+TEST_F(Program, ScreenshotOnAWaitingScreenSavesThePictureShown)
+{
+    linkData();
+    writeText("story.demo",
+              "zeblon-demo 1\nseed 3\n"
+              "200 keydown 40 13\n202 keyup 40 13\n"   // the logo
+              "230 keydown 4 97\n232 keyup 4 97\n"     // the credits
+              "300 keydown 40 13\n302 keyup 40 13\n"   // the title's menu
+              "315 keydown 40 13\n317 keyup 40 13\n"   // NEW GAME: the first story page
+              "340 keydown 69 0\n341 keyup 69 0\n"     // shot 0: page one
+              "350 keydown 69 0\n351 keyup 69 0\n"     // shot 1: still page one
+              "360 keydown 40 13\n362 keyup 40 13\n"   // page two
+              "380 keydown 69 0\n381 keyup 69 0\n"     // shot 2: page two
+              "400 keydown 40 13\n402 keyup 40 13\n"   // level 1
+              "420 keydown 69 0\n421 keyup 69 0\n"     // shot 3: the level
+              "440 end\n");
+    Outcome r = run("-w -timedemo story.demo -trace trace.txt");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string header;
+    std::vector<TraceLine> trace = readTrace("trace.txt", &header);
+    ASSERT_FALSE(trace.empty());
+    std::string shot[4];
+    for (int k = 0; k < 4; k++) {
+        char name[64];
+        snprintf(name, sizeof name, "screenshots/zeblon-%04d.bmp", k);
+        shot[k] = readFile(name);
+        ASSERT_GT(shot[k].size(), 320u * 240u) << name;
+    }
+    EXPECT_EQ(shot[0], shot[1]) << "two shots of the same waiting page";
+    EXPECT_NE(shot[0], shot[2]) << "page one is not page two";
+    EXPECT_NE(shot[2], shot[3]) << "page two is not the level";
+    struct stat st;
+    EXPECT_NE(stat("screenshots/zeblon-0004.bmp", &st), 0);
+}
+
 }  // namespace

@@ -128,24 +128,93 @@ TEST_F(DemoTest, JumpArcThroughTheGameLoop) {
     EXPECT_EQ(t.get(back, "vy"), 8);
 }
 
-TEST_F(DemoTest, TheFirstEightyOneFramesIgnoreInputEvenAKeyStillHeldAfterThem) {
+// The first 81 frames (0-80) discard input; a direction still held when they end counts as
+// held from frame 81 on, as if pressed then. A key pressed and let go during the freeze stays
+// forgotten, and a held jump needs a fresh press.
+struct FreezeCase {
+    const char *what;
+    std::vector<std::pair<int, std::string>> events;  // ticks after frame 0
+    int x81;         // x in frame 81 (32 standing; 33 after a first walking frame to the right)
+    int xLast;       // x in frame 120
+    int jumped;      // 1 when the hero leaves the floor (y 192) before frame 120
+};
+
+TEST_F(DemoTest, ADirectionHeldThroughTheLevelStartFreezeCountsFromItsEnd) {
+    testMap(kFlat);
+    Trace first = play(120);
+    int t0 = frameTick(first, 0);
+    ASSERT_GT(t0, 0);
+    const std::string r = kRight, l = kLeft, sp = kSpace;
+    const FreezeCase cases[] = {
+        {"right held through the freeze walks from frame 81", {{40, "keydown " + r}}, 33, 92, 0},
+        {"right pressed and let go during the freeze is forgotten",
+         {{40, "keydown " + r}, {50, "keyup " + r}}, 32, 32, 0},
+        {"released in frame 81 itself: never walks", {{40, "keydown " + r}, {81, "keyup " + r}},
+         32, 32, 0},
+        {"released in frame 82: one frame of walking and the glide to the cell",
+         {{40, "keydown " + r}, {82, "keyup " + r}}, 33, 48, 0},
+        {"left held walks left to the map's end", {{10, "keydown " + l}}, 30, 0, 0},
+        {"jump held through the freeze does not jump", {{40, "keydown " + sp}}, 32, 32, 0},
+        {"a fresh jump press after the freeze jumps",
+         {{40, "keydown " + sp}, {90, "keyup " + sp}, {95, "keydown " + sp}}, 32, 32, 1},
+        {"the pad's hat held right walks", {{40, "joyhat 2"}}, 33, 92, 0},
+        {"the stick held right walks", {{40, "joyaxis 0 32767"}}, 33, 92, 0},
+        {"the hat centred again before the end is forgotten",
+         {{40, "joyhat 2"}, {60, "joyhat 0"}}, 32, 32, 0},
+    };
+    for (const FreezeCase &c : cases) {
+        events.clear();
+        key(5, kReturn);
+        for (auto &e : c.events)
+            at(t0 + e.first, e.second);
+        Trace t = play(t0 + 125);
+        long r0 = frameRow(t, 0), r80 = frameRow(t, 80), r81 = frameRow(t, 81),
+             r120 = frameRow(t, 120);
+        ASSERT_GE(r0, 0) << c.what;
+        ASSERT_GE(r81, 0) << c.what;
+        ASSERT_GE(r120, 0) << c.what;
+        for (long k = r0; k <= r80; k++)
+            ASSERT_EQ(t.get(k, "x"), 32) << c.what << ", frame " << t.get(k, "i");
+        EXPECT_EQ(t.get(r81, "x"), c.x81) << c.what;
+        EXPECT_EQ(t.get(r120, "x"), c.xLast) << c.what;
+        int left = 0;
+        for (long k = r81; k <= r120; k++)
+            left |= t.get(k, "y") != 192;
+        EXPECT_EQ(left, c.jumped) << c.what;
+    }
+}
+
+// A demo recorded while the freeze swallows a held key replays to the same frames.
+TEST_F(DemoTest, AHeldKeyThroughTheFreezeReplaysIdentically) {
     testMap(kFlat);
     Trace first = play(120);
     int t0 = frameTick(first, 0);
     events.clear();
     key(5, kReturn);
-    down(t0 + 40, kRight);           // pressed during the freeze and held: forgotten
-    up(t0 + 100, kRight);
-    down(t0 + 105, kRight);          // a fresh press after it moves the hero
-    Trace t = play(t0 + 120);
-    long r0 = frameRow(t, 0);
-    long r105 = frameRow(t, 105);
-    ASSERT_GE(r0, 0);
-    ASSERT_GE(r105, 0);
-    for (long r = r0; r < r105; r++)
-        ASSERT_EQ(t.get(r, "x"), 32) << "frame " << t.get(r, "i");
-    EXPECT_EQ(t.get(r105, "x"), 33);            // 3 half pixels in the first frame of walking
-    EXPECT_EQ(t.get(r105, "xHalf"), 67);
+    down(t0 + 40, kRight);
+    up(t0 + 110, kRight);
+    Trace played = play(t0 + 130, "-t -record again.txt");
+    std::string bin = buildDir() + "/zeblon";
+    if (bin[0] != '/') {
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        bin = std::string(here) + "/" + bin;
+    }
+    std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + bin +
+                      "' -timedemo again.txt -trace trace.txt -t > out.txt 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    Trace replayed = readTrace();
+    long a = frameRow(played, 81), b = frameRow(replayed, 81);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(played.get(a, "x"), 33);
+    for (int i = 0; i <= 125; i++) {
+        long pa = frameRow(played, i), pb = frameRow(replayed, i);
+        ASSERT_GE(pa, 0) << i;
+        ASSERT_GE(pb, 0) << i;
+        ASSERT_EQ(played.get(pa, "xHalf"), replayed.get(pb, "xHalf")) << "frame " << i;
+        ASSERT_EQ(played.get(pa, "y"), replayed.get(pb, "y")) << "frame " << i;
+    }
 }
 
 TEST_F(DemoTest, ReleasingRightAtThirtySevenGlidesToFortyEight) {
@@ -457,6 +526,34 @@ TEST_F(PauseGameTest, StartOverCostsALifeAndRestartsTheLevel) {
     EXPECT_EQ(t.get(again, "level"), 2);
     EXPECT_EQ(t.get(again, "i"), 0);
     EXPECT_EQ(t.get(again, "dying"), 0);
+}
+
+static const char *kTab = "43 9";
+
+// The pause key opens the menu exactly as start does; pressed again in the open menu it does
+// nothing (only start or jump confirm a line), and start on GO ON resumes.
+TEST_F(PauseGameTest, ThePauseKeyOpensThePauseMenuInPlay) {
+    down(t0 + 100, kRight);
+    key(t0 + 110, kTab);                     // released at t0 + 112
+    key(t0 + 130, kTab);                     // in the open menu: nothing
+    key(t0 + 150, kReturn);                  // GO ON
+    Trace t = playLevel(t0 + 200);
+    long before = row(t, 2, 111);
+    long opened = row(t, 2, 112);
+    ASSERT_GE(before, 0);
+    ASSERT_GE(opened, 0);
+    EXPECT_EQ(t.get(before, "paused"), 0);
+    EXPECT_EQ(t.get(opened, "paused"), 1);
+    EXPECT_EQ(t.get(opened, "workflow"), 2);
+    long again = row(t, 2, 140);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(t.get(again, "paused"), 1) << "a second pause leaves the menu open";
+    EXPECT_EQ(t.get(again, "workflow"), 2);
+    EXPECT_EQ(t.get(again, "x"), t.get(opened, "x")) << "the world stays frozen";
+    long resumed = row(t, 2, 160);
+    ASSERT_GE(resumed, 0);
+    EXPECT_EQ(t.get(resumed, "paused"), 0);
+    EXPECT_GT(t.get(resumed, "x"), t.get(opened, "x")) << "right is still held after GO ON";
 }
 
 // A click in play is dropped: it must not act on a pause menu opened later (here it lies on

@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, PauseMenuTest, ::testing::Values(
     PauseCase{"one life: START OVER does nothing",     1, 0, 1, START, -1, 0,     0, 1, 0, 0, 0},
     PauseCase{"START OVER costs the attempt",          3, 0, 1, START, -1, 0,     0, 0, 0, 0, 1},
     PauseCase{"GO ON resumes",                         1, 0, 2, START, -1, 0,     0, 0, 0, 0, 0},
+    PauseCase{"pause in the open menu does nothing",   3, 0, 2, INPUT_PAUSE, -1, 0, 2, 1, 0, 0, 0},
     PauseCase{"EXIT leaves the level",                 1, 0, 3, START, -1, 0,     0, 0, 1, 0, 0},
     PauseCase{"jump confirms when it is not up",       3, 0, 2, JUMP,  -1, 0,     0, 0, 0, 0, 0},
     PauseCase{"jump is up when bound to the same key", 3, 0, 2, JUMP,  -1, 1,     1, 1, 0, 0, 0},

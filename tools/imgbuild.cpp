@@ -1,11 +1,14 @@
 // imgbuild.cpp -- builds one picture of the game from its text source in assets/gfx/.
 //
 //   imgbuild PALETTE PICTURE OUT.bmp
+//   imgbuild PALETTE PICTURE OUT.png [SCALE]
 //
 // PALETTE is the shared colour table (one "KEY RED GREEN BLUE name" per line); PICTURE is a
 // list of drawing commands, one per line, '#' starting a comment; file names in it are relative
 // to its own folder. The result is an 8-bit paletted BMP (palette index 0 = magenta, the
-// transparent colour). Errors name the file and the line and end with exit status 1.
+// transparent colour), or for a name ending in ".png" a paletted PNG whose index 0 is
+// transparent (desktop icons), enlarged SCALE times (1 to 16, pixels kept square and sharp).
+// Errors name the file and the line and end with exit status 1.
 //
 // Commands (KEY is one palette key, numbers are pixels):
 //   size W H                       start a transparent W x H picture (must come first)
@@ -17,6 +20,8 @@
 //   hills KEY BASE AMP PERIOD [AMP PERIOD]...   fills below a sum of sine waves; every period
 //                                  must divide the width, so the picture tiles without a seam
 //   dither KEY1 KEY2 Y0 Y1         ordered blend from KEY1 at row Y0 to KEY2 at row Y1
+//   fade KEY Y0 Y1                 ordered blend from what is drawn at row Y0 to KEY at row
+//                                  Y1 and below, over every pixel (a backdrop sinking into the dark)
 //   speckle KEY OVER SEED PERMILLE X Y W H     scatter KEY over pixels of colour OVER
 //   checker KEY1 KEY2 SIZE X Y W H  squares of SIZE pixels, KEY1 where the square at the
 //                                  rectangle's corner is
@@ -34,10 +39,14 @@
 //   require N[-M]...               fail unless these cells were placed
 //   font S small|big               a font sheet: characters 32 to 127, 16 to a row
 #include "imgkit.h"
+#include "pngkit.h"
 
 using namespace imgkit;
 
 namespace {
+
+// The 4 x 4 ordered-dither threshold matrix of "dither" and "fade": 0-15, evenly spread.
+const int kBayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 struct Builder {
     Palette pal;
@@ -231,12 +240,23 @@ bool command(Builder &b, const std::vector<std::string> &lines, size_t &n, const
         int k1 = w.size() > 1 ? key(b, w[1], file, ln) : -1;
         int k2 = w.size() > 2 ? key(b, w[2], file, ln) : -1;
         if (k1 < 0 || k2 < 0 || !ints(b, w, 3, 2, v, file, ln)) return false;
-        static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
         int span = std::max(v[1] - v[0], 1);
         for (int y = v[0]; y < v[1]; y++)
             for (int x = 0; x < img.w; x++) {
                 int level = (y - v[0]) * 16 / span;
-                img.set(x, y, bayer[y & 3][x & 3] < level ? k2 : k1);
+                img.set(x, y, kBayer4[y & 3][x & 3] < level ? k2 : k1);
+            }
+        return true;
+    }
+    if (c == "fade") {
+        int k = w.size() > 1 ? key(b, w[1], file, ln) : -1;
+        if (k < 0 || !ints(b, w, 2, 2, v, file, ln)) return false;
+        if (w.size() != 4) { fail(b.f, file, ln, "fade needs KEY Y0 Y1"); return false; }
+        int span = std::max(v[1] - v[0], 1);
+        for (int y = std::max(v[0], 0); y < img.h; y++)
+            for (int x = 0; x < img.w; x++) {
+                int level = std::min((y - v[0]) * 16 / span, 16);
+                if (kBayer4[y & 3][x & 3] < level) img.set(x, y, k);
             }
         return true;
     }
@@ -381,11 +401,33 @@ bool buildPicture(Builder &b, const std::string &path) {
     return true;
 }
 
+// The picture as a PNG, each pixel a SCALE x SCALE square; index 0 (magenta) transparent.
+std::vector<unsigned char> encodePicturePng(const Image &img, const Palette &pal, int scale) {
+    Image big = scale > 1 ? scaled(img, scale) : img;
+    std::vector<unsigned char> rgb;
+    for (const Colour &c : pal.colours) {
+        rgb.push_back((unsigned char)c.r);
+        rgb.push_back((unsigned char)c.g);
+        rgb.push_back((unsigned char)c.b);
+    }
+    std::string png = pngkit::encode(big.w, big.h, 1, big.px, rgb, 0);
+    return std::vector<unsigned char>(png.begin(), png.end());
+}
+
+bool endsWith(const std::string &s, const char *tail) {
+    size_t n = strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: imgbuild PALETTE PICTURE OUT.bmp\n");
+    std::string out = argc >= 4 ? argv[3] : "";
+    bool png = endsWith(out, ".png");
+    int scale = 1;
+    if (argc < 4 || argc > 5 || (argc == 5 && (!png || !parseInt(argv[4], scale) || scale < 1 || scale > 16))) {
+        fprintf(stderr, "usage: imgbuild PALETTE PICTURE OUT.bmp\n"
+                        "       imgbuild PALETTE PICTURE OUT.png [SCALE]   (SCALE 1 to 16)\n");
         return 1;
     }
     Builder b;
@@ -394,6 +436,7 @@ int main(int argc, char **argv) {
     if (!parsePalette(lines, argv[1], b.pal, b.f)) { fprintf(stderr, "%s\n", b.f.text.c_str()); return 1; }
     b.dir = dirOf(argv[2]);
     if (!buildPicture(b, argv[2])) { fprintf(stderr, "%s\n", b.f.text.c_str()); return 1; }
-    if (!writeFile(argv[3], encodeBmp(b.img, b.pal, 8))) { fprintf(stderr, "%s: cannot write\n", argv[3]); return 1; }
+    std::vector<unsigned char> bytes = png ? encodePicturePng(b.img, b.pal, scale) : encodeBmp(b.img, b.pal, 8);
+    if (bytes.empty() || !writeFile(out, bytes)) { fprintf(stderr, "%s: cannot write\n", out.c_str()); return 1; }
     return 0;
 }

@@ -369,20 +369,19 @@ inline Image makeEarth(int s, const std::string &edges, const int k[6], int seed
     Image o(s, s, k[4]);
     bool T = edges.find('T') != std::string::npos, B = edges.find('B') != std::string::npos;
     bool L = edges.find('L') != std::string::npos, R = edges.find('R') != std::string::npos;
-    // body: a few dark grains, and one pebble (light top, dark underside) in each quarter,
-    // kept inside the cell so neighbouring cells join without a cut stone
-    for (int y = 0; y < s; y++)
-        for (int x = 0; x < s; x++)
-            if (hash3(x, y, seed) % 100 < 4) o.set(x, y, k[3]);
-    for (int q = 0; q < 4; q++) {
-        unsigned h = hash3(q, 99, seed);
-        if (h % 5 == 0) continue;              // some quarters stay plain
-        int px = (q & 1) * (s / 2) + 1 + (int)(h / 5 % (unsigned)(s / 2 - 4));
-        int py = (q >> 1) * (s / 2) + 1 + (int)(h / 40 % (unsigned)(s / 2 - 3));
-        int w = 2 + (int)(h / 400 % 2);
-        for (int x = px; x < px + w; x++) { o.set(x, py, k[5]); o.set(x, py + 1, k[3]); }
-        o.set(px + w, py + 1, k[3]);
-    }
+    // body: an even grain, stratified so it never clumps or bands: in every 4 x 4 block two
+    // dark specks and one light one at hashed places (now and then a dark one is a short
+    // streak). Nothing is big enough to catch the eye, so a wall of equal cells reads as one
+    // texture instead of showing its 16-pixel grid.
+    for (int by = 0; by < s; by += 4)
+        for (int bx = 0; bx < s; bx += 4)
+            for (int n = 0; n < 3; n++) {
+                unsigned h = hash3(bx * 7 + n, by * 5 + n, seed) >> 4;
+                int x = bx + (int)(h % 4), y = by + (int)(h / 4 % 4);
+                if (n == 2) { if (o.get(x, y) == k[4]) o.set(x, y, k[5]); continue; }
+                o.set(x, y, k[3]);
+                if (h / 16 % 5 == 0) o.set((x + 1) % s, y, k[3]);
+            }
     if (L) for (int y = 0; y < s; y++) { o.set(0, y, k[3]); if (hash3(1, y, seed) % 3) o.set(1, y, k[3]); }
     if (R) for (int y = 0; y < s; y++) { o.set(s - 1, y, k[3]); if (hash3(s - 2, y, seed) % 3) o.set(s - 2, y, k[3]); }
     if (B) for (int x = 0; x < s; x++) { o.set(x, s - 1, k[3]); if (hash3(x, s - 2, seed) % 2) o.set(x, s - 2, k[3]); }

@@ -1,0 +1,234 @@
+// pad_test.cpp -- pads SDL's game-controller database knows are read by their buttons' meaning,
+// whatever numbers the driver gives; other pads stay raw. Driven through SDL's virtual joysticks.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "keyhelper_sdl2.h"
+#include "main.h"
+#include "zeblon_config.h"
+
+namespace {
+
+const int kButtons = 15, kAxes = 4, kHats = 1;
+
+// What the player does with the virtual pad, by the driver's numbers.
+struct Act {
+    enum Kind { Button, Axis, Hat } kind;
+    int which, value;
+};
+Act press(int b) { return {Act::Button, b, 1}; }
+Act letGo(int b) { return {Act::Button, b, 0}; }
+Act stick(int axis, int v) { return {Act::Axis, axis, v}; }
+Act hatTo(int h) { return {Act::Hat, 0, h}; }
+
+class Pad : public ::testing::Test {
+protected:
+    std::string home, dir;
+
+    void SetUp() override {
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        home = here;
+        char tmpl[] = "/tmp/zeblon-pad-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(chdir(dir.c_str()), 0);  // the game's working directory, for the mappings file
+        ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        resetDefaultControls();
+        lastKey = lastKeyTyped = 0;
+        lastJButton = -1;
+        clearHeldInput();
+    }
+
+    void TearDown() override {
+        padCloseMapping();
+        if (joystick)
+            SDL_JoystickClose(joystick);
+        joystick = nullptr;
+        while (SDL_NumJoysticks() > 0)
+            SDL_JoystickDetachVirtual(0);
+        SDL_Quit();
+        resetDefaultControls();
+        EXPECT_EQ(chdir(home.c_str()), 0);
+        EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    }
+
+    // Attaches the pad as the game's first pad (a game-controller type gets SDL's own
+    // mapping: a b x y back guide start lstick rstick lshoulder rshoulder dpup dpdown dpleft
+    // dpright as buttons 0-14), then opens it the way start-up does.
+    void attach(SDL_JoystickType type, const char *mappingAfterGuid = nullptr) {
+        SDL_VirtualJoystickDesc d;
+        SDL_zero(d);
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = (Uint16)type;
+        d.naxes = kAxes;
+        d.nbuttons = kButtons;
+        d.nhats = kHats;
+        d.vendor_id = 0x1234;
+        d.product_id = 0x5678;
+        d.name = "Zeblon Test Pad";
+        ASSERT_EQ(SDL_JoystickAttachVirtualEx(&d), 0) << SDL_GetError();
+        if (mappingAfterGuid) {
+            char guid[64];
+            SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(0), guid, sizeof guid);
+            std::ofstream(dir + "/gamecontrollerdb.txt")
+                << "# a pad whose driver numbers its buttons its own way\n"
+                << guid << "," << mappingAfterGuid << ",platform:Linux,\n";
+        }
+        joystick = SDL_JoystickOpen(0);
+        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+        SDL_JoystickEventState(SDL_ENABLE);
+        padOpenMapping();
+    }
+
+    void act(const Act &a) {
+        switch (a.kind) {
+        case Act::Button: SDL_JoystickSetVirtualButton(joystick, a.which, (Uint8)a.value); break;
+        case Act::Axis: SDL_JoystickSetVirtualAxis(joystick, a.which, (Sint16)a.value); break;
+        case Act::Hat: SDL_JoystickSetVirtualHat(joystick, a.which, (Uint8)a.value); break;
+        }
+        checkInput();  // pumps the platform, which reads the virtual pad
+    }
+
+    struct Case {
+        const char *what;
+        std::vector<Act> acts;
+        int held;    // lastKey after the acts
+        int typed;   // lastKeyTyped after the last act
+    };
+
+    void run(const std::vector<Case> &cases) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            for (const Act &a : c.acts)
+                act(a);
+            EXPECT_EQ(lastKey, c.held);
+            EXPECT_EQ(lastKeyTyped, c.typed);
+        }
+    }
+};
+
+// SDL's own mapping of a game-controller pad puts start on button 6 and back on 4, where the
+// default raw layout has select and nothing; the d-pad is buttons 11-14, not the hat.
+TEST_F(Pad, APadSdlKnowsIsReadByTheMeaningOfItsButtons) {
+    attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+    ASSERT_EQ(padMapped(), 1);
+    run({
+        {"south jumps", {press(0)}, INPUT_JUMP, 0},
+        {"south released", {letGo(0)}, 0, INPUT_JUMP},
+        {"start is start", {press(6), letGo(6)}, 0, INPUT_START},
+        {"start held", {press(6)}, INPUT_START, 0},
+        {"start up", {letGo(6)}, 0, INPUT_START},
+        {"back is select", {press(4)}, INPUT_SELECT, 0},
+        {"back up", {letGo(4)}, 0, INPUT_SELECT},
+        {"west pauses", {press(2)}, INPUT_PAUSE, 0},
+        {"north pauses too, west still held", {press(3), letGo(2)}, INPUT_PAUSE, 0},
+        {"pause ends with the last of them", {letGo(3)}, 0, INPUT_PAUSE},
+        {"raw 7 (left stick click) is not start", {press(7), letGo(7)}, 0, 0},
+        {"d-pad up", {press(11)}, INPUT_UP, 0},
+        {"d-pad up and left", {press(13)}, INPUT_UP | INPUT_LEFT, 0},
+        {"d-pad centred", {letGo(11), letGo(13)}, 0, INPUT_LEFT},
+        {"d-pad right", {press(14)}, INPUT_RIGHT, 0},
+        {"d-pad right up", {letGo(14)}, 0, INPUT_RIGHT},
+        {"left stick left", {stick(0, -32768)}, INPUT_LEFT, 0},
+        {"left stick down", {stick(0, 0), stick(1, 32767)}, INPUT_DOWN, 0},
+        {"left stick centred", {stick(1, 0)}, 0, INPUT_DOWN},
+        {"right stick is no direction", {stick(2, -32768), stick(3, 32767)}, 0, 0},
+    });
+    EXPECT_EQ(SDL_JoystickGetButton(joystick, 7), 0);
+}
+
+// Raw button 0 (the default jump) is a shoulder here and raw 7 (the default start) is west;
+// the stick is on axes 2 and 3.
+const char *const kOddPad =
+    "Zeblon Test Pad,a:b5,b:b4,x:b7,y:b6,back:b2,start:b3,leftshoulder:b0,rightshoulder:b1,"
+    "dpup:h0.1,dpright:h0.2,dpdown:h0.4,dpleft:h0.8,leftx:a2,lefty:a3";
+
+TEST_F(Pad, AMappingInGameControllerDbTxtInTheWorkingDirectoryIsUsed) {
+    attach(SDL_JOYSTICK_TYPE_UNKNOWN, kOddPad);
+    ASSERT_EQ(padMapped(), 1);
+    run({
+        {"south (raw 5) jumps", {press(5)}, INPUT_JUMP, 0},
+        {"south up", {letGo(5)}, 0, INPUT_JUMP},
+        {"raw 0 is a shoulder: nothing", {press(0), letGo(0)}, 0, 0},
+        {"west (raw 7) pauses, not start", {press(7)}, INPUT_PAUSE, 0},
+        {"west up", {letGo(7)}, 0, INPUT_PAUSE},
+        {"start (raw 3) is start, not pause", {press(3), letGo(3)}, 0, INPUT_START},
+        {"back (raw 2) is select", {press(2), letGo(2)}, 0, INPUT_SELECT},
+        {"the hat is the d-pad", {hatTo(SDL_HAT_LEFT)}, INPUT_LEFT, 0},
+        {"hat centred", {hatTo(SDL_HAT_CENTERED)}, 0, INPUT_LEFT},
+        {"raw axis 0 is no stick here", {stick(0, 32767), stick(1, 32767)}, 0, 0},
+        {"the left stick (axis 2) moves", {stick(2, 32767)}, INPUT_RIGHT, 0},
+        {"stick up (axis 3)", {stick(2, 0), stick(3, -32768)}, INPUT_UP, 0},
+    });
+}
+
+TEST_F(Pad, TheOptionsPagesBindingsStillWinAndAreStoredInTheLayoutsNumbers) {
+    attach(SDL_JOYSTICK_TYPE_UNKNOWN, kOddPad);
+    // East (raw 4) answers the pad sequence under its layout number, 1.
+    act(press(4));
+    EXPECT_EQ(lastJButton, 1);
+    act(letGo(4));
+
+    // Stored as the options page stores it, and read back at the next start.
+    JUMP_BUTTON = 1;
+    dumpConfig();
+    resetDefaultControls();
+    std::ifstream in("zeblon.cfg");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("j_jump=1\n"), std::string::npos);
+    loadConfig();
+    ASSERT_EQ(JUMP_BUTTON, 1);
+    run({
+        {"east jumps now", {press(4)}, INPUT_JUMP, 0},
+        {"east up", {letGo(4)}, 0, INPUT_JUMP},
+        {"south no longer jumps", {press(5), letGo(5)}, 0, 0},
+    });
+}
+
+TEST_F(Pad, AnUnknownPadIsReadByTheDriversNumbersAsEver) {
+    attach(SDL_JOYSTICK_TYPE_UNKNOWN);
+    ASSERT_EQ(padMapped(), 0);
+    run({
+        {"raw 0 jumps", {press(0)}, INPUT_JUMP, 0},
+        {"raw 0 up", {letGo(0)}, 0, INPUT_JUMP},
+        {"raw 3 pauses", {press(3), letGo(3)}, 0, INPUT_PAUSE},
+        {"raw 7 starts", {press(7), letGo(7)}, 0, INPUT_START},
+        {"raw 6 selects", {press(6), letGo(6)}, 0, INPUT_SELECT},
+        {"raw 2 is nothing", {press(2), letGo(2)}, 0, 0},
+        {"the hat moves", {hatTo(SDL_HAT_DOWN)}, INPUT_DOWN, 0},
+        {"hat centred", {hatTo(SDL_HAT_CENTERED)}, 0, INPUT_DOWN},
+        {"axis 0 moves", {stick(0, -32768)}, INPUT_LEFT, 0},
+    });
+}
+
+TEST_F(Pad, ADemoRecordsTheLayoutsNumbersSoItReplaysWithAnyPad) {
+    attach(SDL_JOYSTICK_TYPE_UNKNOWN, kOddPad);
+    std::string path = dir + "/pad.demo";
+    ASSERT_EQ(demoRecordOpen(path.c_str()), 0);
+    act(press(5));
+    act(letGo(5));
+    act(hatTo(SDL_HAT_UP));
+    act(stick(2, -32768));
+    demoFinish();
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    EXPECT_NE(s.find(" joybutton down 0\n"), std::string::npos) << s;
+    EXPECT_NE(s.find(" joybutton up 0\n"), std::string::npos) << s;
+    EXPECT_NE(s.find(" joyhat 1\n"), std::string::npos) << s;
+    EXPECT_NE(s.find(" joyaxis 0 -32768\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find(" 5\n"), std::string::npos) << "no raw number of the driver: " << s;
+}
+
+}  // namespace

@@ -1,0 +1,1244 @@
+// levelsolve.cpp -- finds the keys that finish a level by stepping copies of the game's own
+// state, frame by frame, through the game's own frame (playFrame: effects, monsters, boss,
+// platforms, walk, hunger and breath), and writes them as the level's demo with the route the
+// replay must follow; also writes LEVELS.md, the table of every level and its figures.
+//
+//   levelsolve solve LEVEL BUILD_DIR DEMO [BEAM]   search, write DEMO, replay it to check it
+//   levelsolve check LEVEL BUILD_DIR DEMO          only replay DEMO through the program
+//   levelsolve table SOURCE_DIR OUT.md             LEVELS.md from the sources and the demos
+//
+// The whole program replays the demo: the intro screens, the title, CONTINUE (a save of the
+// level before is written next to it; level 1 starts as a new game), the level, the tally
+// and the start of the next level. A first short run of the program up to the level start
+// tells the tick of the level's first frame and the state of the random generator there
+// (the trace's "start level" note), so the copies are stepped from exactly the program's
+// state. The search is a beam over time: every two frames each kept state tries each input,
+// the candidates are ranked by an estimate of the frames still to go (a distance field over
+// the places the hero can stand, computed on the level's blocks) and by the hunger left, and
+// the best few hundred distinct ones go on. A state whose hero dies is dropped: every demo
+// finishes its level on the first life.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <queue>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "boss.h"
+#include "debug.h"
+#include "defines.h"
+#include "game.h"
+#include "keyhelper_sdl2.h"
+#include "main.h"
+#include "winqva.h"
+#include "zeblon_config.h"
+
+namespace {
+
+// ---- the demo around the level ----
+
+const unsigned kDemoSeed = 45;
+const int kLevelFreeze = kLevelStartFreeze;  // frames 0..80 discard the input
+const int kTallyReads = 200;                 // input reads of the tally before it waits for a key
+const int kTallyKeyDelay = 10;               // the key that ends the tally comes this much later
+const int kCheckEvery = 8;                   // frames between two expected positions
+
+// Input bits of one frame, as the keys the demo presses.
+enum { B_LEFT = 1, B_RIGHT = 2, B_JUMP = 4, B_UP = 8, B_DOWN = 16 };
+struct KeyCode {
+    int bit, scancode, keycode;
+};
+const KeyCode kKeys[] = {
+    {B_LEFT, 80, 1073741904}, {B_RIGHT, 79, 1073741903}, {B_JUMP, 44, 32},
+    {B_UP, 82, 1073741906},   {B_DOWN, 81, 1073741905},
+};
+
+// The way from the program's start to the level: the maker's screen and the credits end on
+// a key, the title's first confirm shows the entries with the cursor on CONTINUE (on NEW GAME
+// without a save), the second takes it; a new game shows two story pages first.
+std::string preludeEvents(int lev) {
+    std::string s;
+    s += "200 keydown 40 13\n202 keyup 40 13\n";   // maker's screen
+    s += "230 keydown 4 97\n232 keyup 4 97\n";      // credits
+    s += "300 keydown 40 13\n301 keyup 40 13\n";   // title: the entries
+    s += "315 keydown 40 13\n316 keyup 40 13\n";   // CONTINUE (NEW GAME)
+    if (lev == 1)
+        s += "340 keydown 40 13\n342 keyup 40 13\n370 keydown 40 13\n372 keyup 40 13\n";
+    return s;
+}
+const int kPreludeLastTick = 372;
+
+// A folder for one run of the program: the data, and the save of the level before.
+std::string makeRunDir(const std::string &build, int lev) {
+    char tmpl[] = "/tmp/zeblon-levelsolve-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        perror("mkdtemp");
+        exit(1);
+    }
+    std::string dir = tmpl;
+    if (symlink((build + "/data").c_str(), (dir + "/data").c_str()) != 0) {
+        perror("symlink");
+        exit(1);
+    }
+    if (lev >= 2) {
+        // the level before completed, under the mask 0x1234
+        int v = lev - 1;
+        unsigned char b[4] = {0x12, (unsigned char)(v ^ 0x34), 0x34, (unsigned char)(v ^ 0x12)};
+        FILE *f = fopen((dir + "/savegame.dat").c_str(), "wb");
+        if (!f || fwrite(b, 1, 4, f) != 4) {
+            perror("savegame.dat");
+            exit(1);
+        }
+        fclose(f);
+    }
+    return dir;
+}
+
+void removeDir(const std::string &dir) {
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0)
+        fprintf(stderr, "levelsolve: cannot remove %s\n", dir.c_str());
+}
+
+// Plays a demo through the program in dir; returns the trace's lines.
+std::vector<std::string> playProgram(const std::string &build, const std::string &dir,
+                                     const std::string &demo) {
+    std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + build +
+                      "/zeblon' -timedemo '" + demo + "' -trace trace.txt -w -sl2 > out.txt 2>&1";
+    int rc = system(cmd.c_str());
+    std::vector<std::string> lines;
+    std::ifstream in(dir + "/trace.txt");
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    if (rc != 0)
+        fprintf(stderr, "levelsolve: the program failed (%d): %s\n", rc, cmd.c_str());
+    return lines;
+}
+
+struct TraceRow {
+    std::map<std::string, long> v;
+    long operator[](const char *k) const {
+        auto it = v.find(k);
+        return it == v.end() ? -1 : it->second;
+    }
+};
+
+std::vector<TraceRow> traceRows(const std::vector<std::string> &lines, std::vector<int> *lineOf = nullptr) {
+    std::vector<TraceRow> rows;
+    if (lines.empty())
+        return rows;
+    std::vector<std::string> names;
+    std::istringstream head(lines[0]);
+    std::string w;
+    while (head >> w)
+        names.push_back(w);
+    for (size_t k = 1; k < lines.size(); k++) {
+        std::istringstream cells(lines[k]);
+        std::vector<std::string> c;
+        while (cells >> w)
+            c.push_back(w);
+        if (c.size() != names.size())
+            continue;
+        TraceRow r;
+        for (size_t j = 0; j < c.size(); j++)
+            r.v[names[j]] = strtol(c[j].c_str(), nullptr, 10);
+        rows.push_back(r);
+        if (lineOf)
+            lineOf->push_back((int)k);
+    }
+    return rows;
+}
+
+// ---- the game state one frame touches ----
+
+Figure hero;
+int savedTempo = 0;
+int frameNo = 0;
+std::vector<MapCell> baseMap;          // the map as the level started
+std::vector<int> journal;              // cells written since the last clear
+void noteWrite(int cell) { journal.push_back(cell); }
+
+typedef std::vector<std::pair<int, int>> Delta;   // cells that differ from baseMap: cell, block
+
+struct Snap {
+    Figure hero;
+    Monster monst[kMaxMonsters];
+    Platform platforms[kMaxPlatforms];
+    Anim aos[kMaxAnims];
+    Monster boss;
+    int bossState, bossEnergy, bossCircle;
+    int energy, air, inWater, score, lives, t2go, step, lastL, lastR, startx, starty, startf;
+    int drawBg, pooAction, stars, frame;
+    unsigned rng;
+};
+
+const Delta *applied = nullptr;   // the delta mapData holds now
+const Delta kNoDelta;
+
+void save(Snap *s) {
+    s->hero = hero;
+    memcpy(s->monst, monst, sizeof monst);
+    memcpy(s->platforms, platforms, sizeof(Platform) * pcount);
+    memcpy(s->aos, aos, sizeof aos);
+    s->boss = bossMonster;
+    s->bossState = boss_state;
+    s->bossEnergy = bossEnergy;
+    s->bossCircle = bossCircleIndex;
+    s->energy = energyLeft;
+    s->air = airLeft;
+    s->inWater = flagInWater;
+    s->score = score;
+    s->lives = lives;
+    s->t2go = t2go;
+    s->step = step;
+    s->lastL = last_left;
+    s->lastR = last_right;
+    s->startx = startx;
+    s->starty = starty;
+    s->startf = startf;
+    s->drawBg = drawBackground;
+    s->pooAction = pooAction;
+    s->stars = stars;
+    s->frame = frameNo;
+    s->rng = gameRandomState();
+}
+
+void restore(const Snap &s, const Delta &d) {
+    hero = s.hero;
+    memcpy(monst, s.monst, sizeof monst);
+    memcpy(platforms, s.platforms, sizeof(Platform) * pcount);
+    memcpy(aos, s.aos, sizeof aos);
+    bossMonster = s.boss;
+    boss_state = s.bossState;
+    bossEnergy = s.bossEnergy;
+    bossCircleIndex = s.bossCircle;
+    energyLeft = s.energy;
+    airLeft = s.air;
+    flagInWater = s.inWater;
+    score = s.score;
+    lives = s.lives;
+    t2go = s.t2go;
+    step = s.step;
+    last_left = s.lastL;
+    last_right = s.lastR;
+    startx = s.startx;
+    starty = s.starty;
+    startf = s.startf;
+    drawBackground = s.drawBg;
+    pooAction = s.pooAction;
+    stars = s.stars;
+    frameNo = s.frame;
+    seedGameRandom(s.rng);
+    if (applied != &d) {
+        if (applied)
+            for (auto &c : *applied)
+                mapData[c.first].block = baseMap[c.first].block;
+        for (auto &c : d)
+            mapData[c.first].block = c.second;
+        applied = &d;
+    }
+    journal.clear();
+}
+
+// The delta after a step from parent: the parent's cells and the cells written meanwhile.
+void deltaAfter(const Delta &parent, Delta *out) {
+    *out = parent;
+    if (journal.empty())
+        return;
+    std::sort(journal.begin(), journal.end());
+    journal.erase(std::unique(journal.begin(), journal.end()), journal.end());
+    for (int cell : journal) {
+        auto it = std::lower_bound(out->begin(), out->end(), std::make_pair(cell, INT_MIN));
+        int now = mapData[cell].block;
+        int differs = now != baseMap[cell].block;
+        if (it != out->end() && it->first == cell) {
+            if (differs)
+                it->second = now;
+            else
+                out->erase(it);
+        } else if (differs) {
+            out->insert(it, {cell, now});
+        }
+    }
+    journal.clear();
+}
+
+// One frame of play after the start freeze, as the game loop runs it with these keys held.
+// Returns 1 when the hero reached the end (the next frame leaves the level), -1 when it died.
+int stepFrame(int bits) {
+    left = (bits & B_LEFT) != 0;
+    right = (bits & B_RIGHT) != 0;
+    up = (bits & B_UP) != 0;
+    crawl = (bits & B_DOWN) != 0;
+    jump = (bits & B_JUMP) != 0 || (up && cfgUp2Jump);
+    space = 0;
+    playFrame(&hero, &savedTempo);
+    monsterPictureTimers();
+    frameNo++;
+    if (t2go > 0)
+        t2go--;
+    if (haveMadeit(&hero))
+        return 1;
+    if (hero.dying || !hero.active)
+        return -1;
+    return 0;
+}
+
+// ---- the distance field: frames still to go, estimated on the level's blocks ----
+
+const MapCell *fieldCells = nullptr;   // the blocks the field is built on
+int codeAt(int c, int r) {
+    if (c < 0 || c >= mapLength || r < 0 || r >= kMapRows)
+        return 0;
+    return fieldCells[c * kMapRows + r].block;
+}
+int solidCell(int c, int r) {
+    if (c < 0 || c >= mapLength)
+        return 1;
+    if (r < 0)
+        r = 0;
+    if (r >= kMapRows)
+        return 0;
+    return isSolidBlock(codeAt(c, r), 0);
+}
+int ladderCell(int c, int r) {
+    int k = codeAt(c, r);
+    return r >= 0 && r < kMapRows && k >= 0 && k < 240 && block_type[k] == BT_LADDER;
+}
+int lethalCell(int c, int r) {
+    int k = codeAt(c, r);
+    return r >= 0 && r < kMapRows && k >= 0 && k < 240 && block_type[k] == BT_LETHAL;
+}
+int spikesHarmless = 0;   // the boosted hero walks through spikes
+int freeCell(int c, int r) { return !solidCell(c, r) && (spikesHarmless || !lethalCell(c, r)); }
+int firmCell(int c, int r) { return r < kMapRows && (solidCell(c, r) || ladderCell(c, r)); }
+
+const int kFar = 1 << 28;
+std::vector<int> field;            // per cell (column x 15 + row): frames to the end, kFar unknown
+std::vector<char> liftCell;        // a platform's top passes under this cell
+
+int isPlace(int c, int r) {
+    if (c < 0 || c >= mapLength || r < 0 || r >= kMapRows || !freeCell(c, r))
+        return 0;
+    return firmCell(c, r + 1) || ladderCell(c, r) || liftCell[c * kMapRows + r];
+}
+
+void findLifts() {
+    int n = mapLength * kMapRows;
+    liftCell.assign(n, 0);
+    // Where the platforms go: their own motion for a while, the hero kept away.
+    Figure nobody;
+    memset(&nobody, 0, sizeof nobody);
+    std::vector<int> top(pcount, 240), bottom(pcount, -1);
+    Platform keep[kMaxPlatforms];
+    memcpy(keep, platforms, sizeof(Platform) * pcount);
+    for (int t = 0; t < 1200; t++) {
+        updatePlatforms(&nobody);
+        for (int p = 0; p < pcount; p++) {
+            top[p] = std::min(top[p], platforms[p].y);
+            bottom[p] = std::max(bottom[p], platforms[p].y);
+        }
+    }
+    memcpy(platforms, keep, sizeof(Platform) * pcount);
+    for (int p = 0; p < pcount; p++) {
+        int c = platforms[p].x >> 4;
+        for (int r = 0; r < kMapRows; r++)
+            if (c >= 0 && c < mapLength && r * 16 + 16 >= top[p] && r * 16 + 16 <= bottom[p] + 15)
+                liftCell[c * kMapRows + r] = 1;
+    }
+}
+
+void buildField() {
+    int n = mapLength * kMapRows;
+    field.assign(n, kFar);
+
+    // Moves between places, forwards; the field runs them backwards from the end.
+    std::vector<std::vector<std::pair<int, int>>> back(n);   // to -> (from, cost)
+    auto edge = [&](int c0, int r0, int c1, int r1, int cost) {
+        back[c1 * kMapRows + r1].push_back({c0 * kMapRows + r0, cost});
+    };
+    static const int maxDx[] = {2, 3, 4, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+    for (int c = 0; c < mapLength; c++)
+        for (int r = 0; r < kMapRows; r++) {
+            if (!isPlace(c, r))
+                continue;
+            for (int d = -1; d <= 1; d += 2) {
+                // a step, or off the ledge and down
+                if (isPlace(c + d, r)) {
+                    edge(c, r, c + d, r, 11);
+                } else if (freeCell(c + d, r)) {
+                    int rr = r;
+                    while (rr < kMapRows && freeCell(c + d, rr) && !isPlace(c + d, rr))
+                        rr++;
+                    if (rr < kMapRows && isPlace(c + d, rr))
+                        edge(c, r, c + d, rr, 11 + 8 * (rr - r));
+                }
+            }
+            // ladders up and down
+            if (ladderCell(c, r) || ladderCell(c, r + 1)) {
+                if (r > 0 && freeCell(c, r - 1) && (ladderCell(c, r - 1) || ladderCell(c, r)))
+                    edge(c, r, c, r - 1, 8);
+                if (r + 1 < kMapRows && ladderCell(c, r + 1))
+                    edge(c, r, c, r + 1, 8);
+            }
+            // lifts: up and down the column
+            if (liftCell[c * kMapRows + r])
+                for (int r1 = 0; r1 < kMapRows; r1++)
+                    if (r1 != r && liftCell[c * kMapRows + r1] && freeCell(c, r1))
+                        edge(c, r, c, r1, 60 + 16 * abs(r1 - r));
+            // jumps: head room, then the way across at the height of the lower end
+            int room = 0;
+            while (room < 3 && freeCell(c, r - room - 1))
+                room++;
+            for (int dy = -room; dy <= 8; dy++) {
+                int r1 = r + dy;
+                if (r1 < 0 || r1 >= kMapRows)
+                    continue;
+                int lim = maxDx[dy + 3];
+                for (int dx = -lim; dx <= lim; dx++) {
+                    if (abs(dx) < 2 && dy == 0)
+                        continue;
+                    int c1 = c + dx;
+                    if (!isPlace(c1, r1))
+                        continue;
+                    int high = std::min(r, r1) - (room > 0 ? 1 : 0);
+                    int ok = 1, s = dx > 0 ? 1 : -1;
+                    for (int cc = c; ok && cc != c1 + s; cc += (dx == 0 ? 1 : s)) {
+                        // over spikes and holes: the arc passes a row higher
+                        if (!freeCell(cc, high) || solidCell(cc, std::min(r, r1)))
+                            ok = 0;
+                        if (dx == 0)
+                            break;
+                    }
+                    for (int rr = high; ok && rr <= r1; rr++)
+                        if (!freeCell(c1, rr))
+                            ok = 0;
+                    if (ok)
+                        edge(c, r, c1, r1, std::max(8 * abs(dx), 22 + 4 * abs(dy)));
+                }
+            }
+        }
+
+    // The end: beyond the end column, or the exit door.
+    typedef std::pair<int, int> QI;
+    std::priority_queue<QI, std::vector<QI>, std::greater<QI>> q;
+    for (int c = 0; c < mapLength; c++)
+        for (int r = 0; r < kMapRows; r++) {
+            int goal = (endx != -1 && c * 16 > endx) || codeAt(c, r) == 58;
+            if (goal && isPlace(c, r)) {
+                field[c * kMapRows + r] = 0;
+                q.push({0, c * kMapRows + r});
+            }
+        }
+    while (!q.empty()) {
+        QI t = q.top();
+        q.pop();
+        if (t.first != field[t.second])
+            continue;
+        for (auto &e : back[t.second]) {
+            int d = t.first + e.second;
+            if (d < field[e.first]) {
+                field[e.first] = d;
+                q.push({d, e.first});
+            }
+        }
+    }
+}
+
+// Frames still to go from the hero's place, by the nearest known places around it.
+// The fields of one shape of the level: the blocks as scanned, with the cells the play has
+// made solid or open (a gate shut, ground crumbled, a block cracked away).
+struct Fields {
+    std::vector<int> normal, boosted;
+};
+std::vector<MapCell> scannedMap;
+std::map<unsigned long long, Fields> fieldCache;
+const Fields *currentFields = nullptr;
+
+int blockClass(int code) {
+    if (isSolidBlock(code, 0))
+        return 1;
+    if (code >= 0 && code < 240 && block_type[code] == BT_LETHAL)
+        return 2;
+    return 0;
+}
+
+const Fields *fieldsFor(const Delta &d) {
+    unsigned long long sig = 0;
+    for (auto &c : d)
+        if (blockClass(c.second) != blockClass(scannedMap[c.first].block))
+            sig = (sig ^ (unsigned long long)(c.first * 3 + blockClass(c.second) + 1)) * 1099511628211ull;
+    auto it = fieldCache.find(sig);
+    if (it != fieldCache.end())
+        return &it->second;
+    std::vector<MapCell> cells = scannedMap;
+    for (auto &c : d)
+        if (blockClass(c.second) != blockClass(scannedMap[c.first].block))
+            cells[c.first].block = c.second;
+    fieldCells = cells.data();
+    Fields &f = fieldCache[sig];
+    spikesHarmless = 1;
+    buildField();
+    f.boosted.swap(field);
+    spikesHarmless = 0;
+    buildField();
+    f.normal.swap(field);
+    fieldCells = nullptr;
+    return &f;
+}
+
+// 1 while a bumped speed-boost block blinks: the boost comes when it stops.
+int boostComing() {
+    for (const Anim &a : aos)
+        if (a.active && a.type == 9)
+            return 1;
+    return 0;
+}
+
+int estimate() {
+    const std::vector<int> &map = hero.boostTimer > 60 || boostComing() ? currentFields->boosted : currentFields->normal;
+    int cx = (hero.x + 8) >> 4, cy = (hero.y + 8) >> 4;
+    int best = kFar;
+    for (int c = cx - 2; c <= cx + 2; c++)
+        for (int r = cy - 3; r <= cy + 4; r++) {
+            if (c < 0 || c >= mapLength || r < 0 || r >= kMapRows)
+                continue;
+            int f = map[c * kMapRows + r];
+            if (f >= kFar)
+                continue;
+            // across at walking speed; down to a place below for free (a jump comes down), up
+            // to one above at climbing speed
+            int dy = 16 * r - hero.y;
+            int d = abs(hero.x - 16 * c) * 2 / 3 + (dy >= 0 ? dy / 3 : -dy);
+            best = std::min(best, f + d);
+        }
+    if (endx != -1 && hero.x > endx)
+        return 0;
+    if (best >= kFar && endx != -1) {
+        // off the known places (the field is only an estimate): the way right, dearly
+        best = 3000 + std::max(0, endx - hero.x) * 2 / 3;
+    }
+    return best;
+}
+
+// The boss level: ten hits on the head. Lower is better.
+int bossEstimate() {
+    int bx = bossMonster.x + 8, by = bossMonster.y - 12;
+    int d = abs(hero.x - bx) + abs(hero.y - by) / 2;
+    return bossEnergy * 60 + d + (hero.hurtTimer ? 40 : 0);
+}
+
+// ---- the search ----
+// LEVELSOLVE_DEBUG=1 prints the beam every LEVELSOLVE_EVERY steps (50), LEVELSOLVE_FIELD=1 the
+// field over the blocks: for a level the search cannot finish.
+
+struct Tree {
+    int parent;
+    unsigned char action;
+};
+std::vector<Tree> tree;
+
+struct Node {
+    Snap snap;
+    Delta delta;
+    int treeIx;
+    long score;
+    unsigned long long key;
+    int cell;
+    unsigned long long sig;   // the coarse cells passed, for telling routes apart
+    int sigCell;
+};
+
+const int kBlockFrames = 2;
+const int kActions[] = {B_RIGHT, B_RIGHT | B_JUMP, 0, B_LEFT, B_LEFT | B_JUMP, B_JUMP,
+                        B_UP, B_DOWN, B_UP | B_RIGHT, B_UP | B_LEFT};
+const int kGroundActions = 6;      // the first six everywhere, the climbing ones near ladders
+
+unsigned long long heroKey() {
+    unsigned long long k = 1469598103934665603ull;
+    auto mix = [&](long v) { k = (k ^ (unsigned long long)v) * 1099511628211ull; };
+    mix(hero.xHalf);
+    mix(hero.y);
+    mix(hero.vy);
+    mix(hero.jumpHeld);
+    mix(last_left * 2 + last_right);
+    mix(hero.speed);
+    mix(hero.platform);
+    mix(hero.boostTimer > 0);
+    mix(hero.starsEaten);
+    mix(hero.toiletState);
+    mix(hero.hurtTimer > 0);
+    mix(hero.onGate);
+    for (const Anim &a : aos)
+        if (a.active && (a.type == 9 || a.type == 12))
+            mix(a.type * 100000 + a.x);
+    if (level == kBossLevel) {
+        mix(bossEnergy);
+        mix(bossMonster.x);
+        mix(bossMonster.y);
+        mix(boss_state);
+    }
+    return k;
+}
+
+long rank(int bossLevel) {
+    long h = bossLevel ? bossEstimate() : estimate();
+    if (h >= kFar)
+        return LONG_MAX / 4;
+    // hunger: the walk still to go costs about 40 a frame; being short of it counts
+    long need = bossLevel ? 20000 : h * 44 + 4000;
+    long shortBy = need - energyLeft;
+    long s = h * 16;
+    if (shortBy > 0)
+        s += shortBy / 10;
+    s -= energyLeft / 2000;   // of two equal places, the fuller belly
+    return s;
+}
+
+// The field drawn over the blocks, for looking at a level the search cannot finish.
+void printField() {
+    for (int r = 0; r < kMapRows; r++) {
+        std::string line;
+        for (int c = 0; c < mapLength; c++) {
+            int f = currentFields->normal[c * kMapRows + r];
+            char ch = solidCell(c, r) ? '#' : lethalCell(c, r) ? '^' : ladderCell(c, r) ? 'H' : '.';
+            if (f < kFar)
+                ch = f == 0 ? 'G' : 'a' + std::min(25, f / 200);
+            line += ch;
+        }
+        fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+struct Found {
+    std::vector<int> bits;   // keys held in each frame from the freeze's end on
+    int routes = 0;
+    long nodes = 0;
+};
+
+int nearLadder() {
+    return onLadder(&hero, 0) || onLadder(&hero, 16) || onLadder(&hero, -4);
+}
+
+Found search(const Snap &start, int beamWidth, int maxFrames) {
+    Found result;
+    int bossLevel = level == kBossLevel;
+    tree.clear();
+    tree.push_back({-1, 0});
+    std::vector<Node> beam(1);
+    beam[0].snap = start;
+    beam[0].treeIx = 0;
+    beam[0].sig = 0;
+    beam[0].sigCell = -1;
+    int goalTree = -1, goalLayer = -1;
+    std::set<unsigned long long> goalSigs;
+    long bestEnergy = -1;
+    const int kGrace = 20;   // layers searched on after the first finish, for other routes
+    for (int layer = 0; layer * kBlockFrames < maxFrames && !beam.empty(); layer++) {
+        if (goalTree >= 0 && layer > goalLayer + kGrace)
+            break;
+        std::vector<Node> next;
+        next.reserve(beam.size() * 8);
+        for (Node &n : beam) {
+            restore(n.snap, n.delta);
+            int climbing = nearLadder();
+            int count = climbing ? (int)(sizeof kActions / sizeof kActions[0]) : kGroundActions;
+            for (int a = 0; a < count; a++) {
+                restore(n.snap, n.delta);
+                int act = kActions[a];
+                int status = 0;
+                for (int f = 0; f < kBlockFrames && status == 0; f++)
+                    status = stepFrame(f == 0 ? act : (act & ~B_JUMP));
+                result.nodes++;
+                if (status < 0)
+                    continue;
+                Node c;
+                save(&c.snap);
+                deltaAfter(n.delta, &c.delta);
+                if (!bossLevel)
+                    currentFields = fieldsFor(c.delta);
+                c.score = rank(bossLevel);
+                c.key = heroKey();
+                c.cell = ((hero.x + 8) >> 4) * 16 + ((hero.y + 8) >> 4);
+                // back to the parent's map for its next input: the child's cells from the base,
+                // then the parent's own
+                for (auto &d : c.delta)
+                    mapData[d.first].block = baseMap[d.first].block;
+                for (auto &d : n.delta)
+                    mapData[d.first].block = d.second;
+                applied = &n.delta;
+                c.treeIx = (int)tree.size();
+                tree.push_back({n.treeIx, (unsigned char)act});
+                int cell = (((c.snap.hero.x + 8) >> 4) << 4) | ((c.snap.hero.y + 8) >> 6);
+                c.sig = n.sig;
+                c.sigCell = n.sigCell;
+                if (cell != c.sigCell) {
+                    c.sig = c.sig * 1000003ull + (unsigned long long)(cell + 7);
+                    c.sigCell = cell;
+                }
+                if (status > 0) {
+                    goalSigs.insert(c.sig);
+                    // the first finish wins; among finishes of the same frame, the fuller belly
+                    if (goalTree < 0 || (layer == goalLayer && c.snap.energy > bestEnergy)) {
+                        goalTree = c.treeIx;
+                        goalLayer = layer;
+                        bestEnergy = c.snap.energy;
+                    }
+                    continue;
+                }
+                if (c.score >= LONG_MAX / 4)
+                    continue;
+                next.push_back(std::move(c));
+            }
+        }
+        // the best distinct candidates, at most a few to a cell so that other ways stay open
+        std::sort(next.begin(), next.end(), [](const Node &a, const Node &b) { return a.score < b.score; });
+        std::set<unsigned long long> keys;
+        std::map<int, int> perCell;
+        std::vector<Node> kept;
+        kept.reserve(beamWidth);
+        for (Node &c : next) {
+            if ((int)kept.size() >= beamWidth)
+                break;
+            if (!keys.insert(c.key).second)
+                continue;
+            int &pc = perCell[c.cell];
+            if (pc >= 6)
+                continue;
+            pc++;
+            kept.push_back(std::move(c));
+        }
+        if (getenv("LEVELSOLVE_DEBUG") && layer % (getenv("LEVELSOLVE_EVERY") ? atoi(getenv("LEVELSOLVE_EVERY")) : 50) == 0 && !kept.empty())
+        {
+            int boosted = 0, maxx = 0;
+            for (auto &k : kept) {
+                boosted += k.snap.hero.boostTimer > 0;
+                for (auto &a : k.snap.aos)
+                    boosted += a.active && a.type == 9 ? 1000 : 0;
+                maxx = std::max(maxx, k.snap.hero.x);
+            }
+            fprintf(stderr, "layer %d: %zu kept of %zu, best at %d,%d hunger %d score %ld; %d boosted, right-most %d\n",
+                    layer, kept.size(), next.size(), kept[0].snap.hero.x, kept[0].snap.hero.y,
+                    kept[0].snap.energy, kept[0].score, boosted, maxx);
+        }
+        applied = nullptr;
+        for (int k = 0; k < mapLength * kMapRows; k++)
+            mapData[k].block = baseMap[k].block;
+        applied = &kNoDelta;
+        beam.swap(kept);
+    }
+    if (goalTree < 0)
+        return result;
+    std::vector<int> acts;
+    for (int t = goalTree; t > 0; t = tree[t].parent)
+        acts.push_back(tree[t].action);
+    std::reverse(acts.begin(), acts.end());
+    for (int a : acts)
+        for (int f = 0; f < kBlockFrames; f++)
+            result.bits.push_back(f == 0 ? a : (a & ~B_JUMP));
+    result.routes = (int)goalSigs.size();
+    return result;
+}
+
+// ---- the level in the solver, as the game loop starts it ----
+
+struct Start {
+    long t0 = -1;            // tick of the level's first frame in the program
+    unsigned random = 0;     // the generator's state there
+    int x = -1, y = -1;      // the hero's place in that frame
+};
+
+Start programStart(const std::string &build, const std::string &dir, int lev) {
+    Start s;
+    std::string demo = dir + "/prelude.demo";
+    FILE *f = fopen(demo.c_str(), "w");
+    if (!f) {
+        perror(demo.c_str());
+        exit(1);
+    }
+    fprintf(f, "zeblon-demo 1\nseed %u\n%s%d end\n", kDemoSeed, preludeEvents(lev).c_str(),
+            kPreludeLastTick + 400);
+    fclose(f);
+    std::string starts = dir + "/starts.txt";
+    setenv("ZEBLON_LEVEL_STARTS", starts.c_str(), 1);
+    std::vector<TraceRow> rows = traceRows(playProgram(build, dir, demo));
+    unsetenv("ZEBLON_LEVEL_STARTS");
+    std::ifstream in(starts);
+    std::string line;
+    while (std::getline(in, line)) {
+        int l, x, y;
+        long tick;
+        unsigned random;
+        if (sscanf(line.c_str(), "level %d tick %ld random %u x %d y %d", &l, &tick, &random, &x, &y) == 5 && l == lev) {
+            s.t0 = tick;
+            s.random = random;
+            s.x = x;
+            s.y = y;
+            break;
+        }
+    }
+    // the trace agrees: the level's first frame is read at that tick
+    for (const TraceRow &r : rows)
+        if (r["level"] == lev && r["i"] == 0) {
+            if (r["tick"] != s.t0)
+                s.t0 = -1;
+            break;
+        }
+    if (s.t0 >= 0 && kPreludeLastTick >= s.t0 + kLevelFreeze) {
+        fprintf(stderr, "level %02d: the way from the title reaches into the level\n", lev);
+        s.t0 = -1;
+    }
+    return s;
+}
+
+void startLevel(int lev, unsigned random) {
+    memset(&hero, 0, sizeof hero);
+    initVars();
+    level = lev;
+    lives = 3;
+    score = 0;
+    setStart(16, 100, 0);
+    energyLeft = kEnergyFull;
+    drawBackground = 1;
+    killMonsters();
+    killAnims();
+    boss_Init();
+    if (lev == kBossLevel)
+        bossSetState(kBossWaiting);
+    last_left = last_right = 0;
+    loadLevel(levelNames[lev]);
+    int y = starty;
+    while (y < 240 && !isSolidPos(startx, y + 16, 1))
+        y++;
+    placeFigure(&hero, startx, y);
+    airLeft = kAirFull;
+    seedGameRandom(random);
+    savedTempo = 0;
+    frameNo = 0;
+    baseMap.assign(mapData, mapData + mapLength * kMapRows);
+    applied = &kNoDelta;
+    journal.clear();
+}
+
+// The field is built on the blocks every column shows once scanned; the level itself is put
+// back exactly as it was.
+void prepareField(int lev) {
+    Snap s;
+    save(&s);
+    for (int c = 0; c < mapLength; c++)
+        tileScan(c * 16, 0);
+    scannedMap.assign(mapData, mapData + mapLength * kMapRows);
+    fieldCells = scannedMap.data();
+    findLifts();
+    fieldCells = nullptr;
+    for (int k = 0; k < mapLength * kMapRows; k++)
+        mapData[k].block = baseMap[k].block;
+    restore(s, kNoDelta);
+    if (lev != kBossLevel)
+        currentFields = fieldsFor(kNoDelta);
+}
+
+// ---- the demo file ----
+
+struct Figures {
+    int frames = 0;       // frames from the level's start to the frame that finishes it
+    int food = 0;         // items eaten
+    int lowest = kEnergyFull;  // lowest hunger meter on the way
+    int livesLost = 0;
+    int routes = 0;
+    int finishFrame = 0;  // the frame that finishes the level
+};
+
+struct Check {
+    int frame, x, y, energy;
+};
+
+// Plays the keys on the copy from the start; the positions to expect and the figures.
+int replayInSolver(const Snap &start, std::vector<int> *bits, std::vector<Check> *checks, Figures *fig) {
+    restore(start, kNoDelta);
+    int stars = hero.starsEaten;
+    for (size_t k = 0; k < bits->size(); k++) {
+        int status = stepFrame((*bits)[k]);
+        int frame = kLevelFreeze + (int)k;
+        if (hero.starsEaten > stars)
+            fig->food += hero.starsEaten - stars;
+        stars = hero.starsEaten;
+        fig->lowest = std::min(fig->lowest, energyLeft);
+        int last = k + 1 == bits->size();
+        if (frame % kCheckEvery == 0 || last || status != 0)
+            checks->push_back({frame, hero.x, hero.y, energyLeft});
+        if (status != 0) {
+            fig->finishFrame = frame;
+            fig->frames = frame + 1;
+            bits->resize(k + 1);   // the frame after the finish reads no input
+            return status > 0;
+        }
+    }
+    return 0;
+}
+
+std::string keyEvents(long t0, const std::vector<int> &bits, long *afterTick) {
+    std::string s;
+    int held = 0;
+    char line[96];
+    long tick = t0 + kLevelFreeze;
+    for (size_t k = 0; k <= bits.size(); k++, tick++) {
+        int want = k < bits.size() ? bits[k] : 0;
+        for (int pass = 0; pass < 2; pass++)
+            for (const KeyCode &key : kKeys) {
+                int was = held & key.bit, is = want & key.bit;
+                if (pass == 0 && was && !is) {
+                    snprintf(line, sizeof line, "%ld keyup %d %d\n", tick, key.scancode, key.keycode);
+                    s += line;
+                }
+                if (pass == 1 && !was && is) {
+                    snprintf(line, sizeof line, "%ld keydown %d %d\n", tick, key.scancode, key.keycode);
+                    s += line;
+                }
+            }
+        held = want;
+    }
+    *afterTick = tick;
+    return s;
+}
+
+void writeDemo(const std::string &path, int lev, const Start &st, const std::vector<int> &bits,
+               const std::vector<Check> &checks, const Figures &fig) {
+    long after = 0;
+    std::string keys = keyEvents(st.t0, bits, &after);
+    // the frame after the finish leaves the level; the tally reads the input 200 times,
+    // then waits for a key
+    long tally = st.t0 + fig.finishFrame + 1;
+    long keyTick = tally + kTallyReads + kTallyKeyDelay;
+    long endTick = keyTick + 1 + 40;   // into the next level's start (or the ending picture)
+    std::string tmp = path + ".tmp";
+    FILE *f = fopen(tmp.c_str(), "w");
+    if (!f) {
+        perror(tmp.c_str());
+        exit(1);
+    }
+    fprintf(f, "zeblon-demo 1\nseed %u\n", kDemoSeed);
+    fprintf(f, "# Level %d played to its end on the first life, found by tools/levelsolve over the\n"
+               "# game's own frames; made again by `cmake --build build --target level_demos`.\n",
+            lev);
+    fprintf(f, "# From the start through %s; the tally ends on Return; replayed by the test\n",
+            lev >= 2 ? "CONTINUE with a save of the level before" : "NEW GAME and the story");
+    fprintf(f, "# level_demos_test, which follows the positions listed after the end line.\n");
+    fprintf(f, "# save %d\n", lev - 1);
+    fprintf(f, "# figures frames %d food %d lowest %d lives-lost %d routes %d\n", fig.frames, fig.food,
+            fig.lowest, fig.livesLost, fig.routes);
+    fprintf(f, "# level starts at tick %ld; its input counts from frame %d (tick %ld)\n", st.t0,
+            kLevelFreeze, st.t0 + kLevelFreeze);
+    fprintf(f, "%s", preludeEvents(lev).c_str());
+    fprintf(f, "%s", keys.c_str());
+    fprintf(f, "%ld keydown 40 13\n%ld keyup 40 13\n", keyTick, keyTick + 2);
+    fprintf(f, "%ld end\n", endTick);
+    fprintf(f, "# finish %d\n", fig.finishFrame);
+    fprintf(f, "# expect frame x y energyLeft\n");
+    for (const Check &c : checks)
+        fprintf(f, "# at %d %d %d %d\n", c.frame, c.x, c.y, c.energy);
+    fclose(f);
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        perror(path.c_str());
+        exit(1);
+    }
+}
+
+// ---- checking a demo through the program ----
+
+struct DemoFile {
+    int save = -1, finish = -1;
+    std::vector<Check> checks;
+};
+
+DemoFile readDemo(const std::string &path) {
+    DemoFile d;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        Check c;
+        if (sscanf(line.c_str(), "# save %d", &d.save) == 1)
+            continue;
+        if (sscanf(line.c_str(), "# finish %d", &d.finish) == 1)
+            continue;
+        if (sscanf(line.c_str(), "# at %d %d %d %d", &c.frame, &c.x, &c.y, &c.energy) == 4)
+            d.checks.push_back(c);
+    }
+    return d;
+}
+
+// The replay must follow the route, finish the level with the tally and start the next one
+// (the boss level: the ending picture). Returns an empty text when it does.
+std::string checkReplay(const std::string &build, int lev, const std::string &demoPath) {
+    DemoFile d = readDemo(demoPath);
+    if (d.checks.empty() || d.finish < 0)
+        return "no route in " + demoPath;
+    std::string dir = makeRunDir(build, lev);
+    std::vector<TraceRow> rows = traceRows(playProgram(build, dir, demoPath));
+    removeDir(dir);
+    char msg[512];
+    std::map<long, size_t> rowOf;   // frame of the level -> first row
+    long lastFrame = -1;
+    for (size_t r = 0; r < rows.size(); r++)
+        if (rows[r]["level"] == lev && rows[r]["active"] == 1 && !rowOf.count(rows[r]["i"])) {
+            rowOf[rows[r]["i"]] = r;
+            lastFrame = std::max(lastFrame, rows[r]["i"]);
+        }
+    for (const Check &c : d.checks) {
+        auto it = rowOf.find(c.frame);
+        if (it == rowOf.end()) {
+            size_t r = lastFrame >= 0 ? rowOf[lastFrame] : 0;
+            snprintf(msg, sizeof msg,
+                     "level %d: the replay never reached frame %d of the route (its last frame %ld, hero at %ld,%ld)",
+                     lev, c.frame, lastFrame, rows.empty() ? -1 : rows[r]["x"], rows.empty() ? -1 : rows[r]["y"]);
+            return msg;
+        }
+        const TraceRow &r = rows[it->second];
+        if (r["x"] != c.x || r["y"] != c.y || r["energyLeft"] != c.energy || r["lives"] < 3 || r["dying"] != 0) {
+            snprintf(msg, sizeof msg,
+                     "level %d: the replay left the route by frame %d: expected hero at %d,%d with hunger %d, "
+                     "the game has %ld,%ld with hunger %ld (lives %ld, dying %ld)",
+                     lev, c.frame, c.x, c.y, c.energy, r["x"], r["y"], r["energyLeft"], r["lives"], r["dying"]);
+            return msg;
+        }
+    }
+    size_t fin = rowOf.count(d.finish) ? rowOf[d.finish] : rows.size();
+    if (fin >= rows.size() || rows[fin]["madeIt"] == 0 || rows[fin]["madeIt"] == 3) {
+        snprintf(msg, sizeof msg, "level %d: frame %d does not finish the level", lev, d.finish);
+        return msg;
+    }
+    size_t r = fin + 1;
+    int tally = 0;
+    while (r < rows.size() && rows[r]["level"] == lev && rows[r]["active"] == 0 && rows[r]["madeIt"] != 0) {
+        tally++;
+        r++;
+    }
+    if (tally < kTallyReads) {
+        snprintf(msg, sizeof msg, "level %d: after the finish %d frames of tally, not %d", lev, tally, kTallyReads);
+        return msg;
+    }
+    while (r < rows.size() && rows[r]["level"] == lev)
+        r++;
+    if (lev < kBossLevel) {
+        if (r >= rows.size() || rows[r]["level"] != lev + 1 || rows[r]["i"] != 0) {
+            snprintf(msg, sizeof msg, "level %d: the next level does not start after the tally", lev);
+            return msg;
+        }
+    } else if (r >= rows.size() || rows[r]["level"] != kBossLevel + 1) {
+        snprintf(msg, sizeof msg, "level %d: no ending picture after the tally", lev);
+        return msg;
+    }
+    return "";
+}
+
+// ---- LEVELS.md ----
+
+int levelWidth(const std::string &source, int lev) {
+    char path[64];
+    snprintf(path, sizeof path, "/assets/maps/level%02d.txt", lev);
+    std::ifstream in(source + path);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != ';') {
+            // cells, with {NNN} counting as one
+            int w = 0;
+            for (size_t k = 0; k < line.size(); k++, w++)
+                if (line[k] == '{') {
+                    size_t e = line.find('}', k);
+                    if (e != std::string::npos)
+                        k = e;
+                }
+            return w;
+        }
+    return 0;
+}
+
+std::string levelIdeas(const std::string &source, int lev) {
+    char path[64];
+    snprintf(path, sizeof path, "/assets/maps/level%02d.txt", lev);
+    std::ifstream in(source + path);
+    std::string line, ideas;
+    std::string about;   // older sources: "; levelNN -- what it is about"
+    while (std::getline(in, line) && !line.empty() && line[0] == ';') {
+        if (line.compare(0, 9, "; ideas: ") == 0)
+            ideas = line.substr(9);
+        size_t dash = line.find(" -- ");
+        if (about.empty() && dash != std::string::npos)
+            about = line.substr(dash + 4);
+    }
+    return ideas.empty() ? about : ideas;
+}
+
+int writeTable(const std::string &source, const std::string &out) {
+    static const char *worlds[] = {"", "meadow", "meadow", "meadow", "coast", "coast", "coast",
+                                   "forest", "forest", "forest", "forest", "meadow", "meadow",
+                                   "meadow", "forest", "forest", "forest", "forest", "coast",
+                                   "coast", "coast", "forest", "forest", "forest", "forest",
+                                   "meadow", "meadow", "meadow", "meadow", "forest", "forest",
+                                   "forest", "castle", "castle", "castle"};
+    std::string tmp = out + ".tmp";
+    FILE *f = fopen(tmp.c_str(), "w");
+    if (!f) {
+        perror(tmp.c_str());
+        return 1;
+    }
+    fprintf(f, "# Levels\n\n"
+               "Every level, as its source in `assets/maps/` describes it, and how the game itself\n"
+               "finishes it: `tools/levelsolve` searches the game's own frames for keys that reach the\n"
+               "end on the first life and keeps them as `tests/demos/levels/levelNN.demo`, which\n"
+               "`./run-tests` replays through the whole program (`level_demos_test`).\n\n"
+               "- *world*: the world of four levels (music) and its scenery;\n"
+               "- *frames*: from the level's start (81 frames of \"CATCH THE CHICKEN!\" included) to\n"
+               "  the frame that finishes it, at 60 frames a second;\n"
+               "- *food*: items the found route eats; *lowest hunger*: the lowest the hunger meter\n"
+               "  gets on the way, in per cent of a full meter (the closest call);\n"
+               "- *lives lost*: on the found route (the goal is 0); *routes*: how many different ways\n"
+               "  (by the parts of the level passed) the search finished the level in its last steps.\n\n"
+               "Regenerate after a level edit: `cmake --build build --target level_demos` (the demos,\n"
+               "then this table). Overview strips: `cmake --build build --target levelshots`, then\n"
+               "`build/levelshots/levelNN.png` (not kept in the repository).\n\n"
+               "| Level | World | Length | Ideas introduced | Frames | Food | Lowest hunger | Lives lost | Routes | Strip |\n"
+               "|---:|---|---:|---|---:|---:|---:|---:|---:|---|\n");
+    for (int lev = 1; lev <= kBossLevel; lev++) {
+        char demo[64];
+        snprintf(demo, sizeof demo, "/tests/demos/levels/level%02d.demo", lev);
+        std::ifstream in(source + demo);
+        std::string line;
+        int frames = -1, food = 0, lowest = 0, lost = 0, routes = 0;
+        while (std::getline(in, line))
+            if (sscanf(line.c_str(), "# figures frames %d food %d lowest %d lives-lost %d routes %d", &frames,
+                       &food, &lowest, &lost, &routes) == 5)
+                break;
+        std::string ideas = levelIdeas(source, lev);
+        for (char &c : ideas)
+            if (c == '|')
+                c = '/';
+        int world = (lev - 1) / 4 + 1;
+        char row[1024];
+        if (frames >= 0)
+            snprintf(row, sizeof row, "| %d | %d %s | %d | %s | %d | %d | %d %% | %d | %d | [strip](build/levelshots/level%02d.png) |\n",
+                     lev, world, worlds[lev], levelWidth(source, lev), ideas.empty() ? "-" : ideas.c_str(), frames,
+                     food, (int)(100L * lowest / kEnergyFull), lost, routes, lev);
+        else
+            snprintf(row, sizeof row, "| %d | %d %s | %d | %s | no demo | | | | | [strip](build/levelshots/level%02d.png) |\n",
+                     lev, world, worlds[lev], levelWidth(source, lev), ideas.empty() ? "-" : ideas.c_str(), lev);
+        fputs(row, f);
+    }
+    fclose(f);
+    return rename(tmp.c_str(), out.c_str()) == 0 ? 0 : 1;
+}
+
+std::string absolutePath(const std::string &p) {
+    if (!p.empty() && p[0] == '/')
+        return p;
+    char here[4096];
+    if (!getcwd(here, sizeof here))
+        return p;
+    return std::string(here) + "/" + p;
+}
+
+int usage() {
+    fprintf(stderr, "usage: levelsolve solve LEVEL BUILD_DIR DEMO [BEAM]\n"
+                    "       levelsolve check LEVEL BUILD_DIR DEMO\n"
+                    "       levelsolve table SOURCE_DIR OUT.md\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc >= 4 && strcmp(argv[1], "table") == 0)
+        return writeTable(argv[2], argv[3]);
+    if (argc < 5 || (strcmp(argv[1], "solve") != 0 && strcmp(argv[1], "check") != 0))
+        return usage();
+    int lev = atoi(argv[2]);
+    if (lev < 1 || lev > kBossLevel)
+        return usage();
+    std::string build = absolutePath(argv[3]);
+    std::string demoPath = absolutePath(argv[4]);
+    if (strcmp(argv[1], "check") == 0) {
+        std::string problem = checkReplay(build, lev, demoPath);
+        if (!problem.empty()) {
+            fprintf(stderr, "%s\n", problem.c_str());
+            return 1;
+        }
+        printf("level %02d: the replay follows the route to the next level\n", lev);
+        return 0;
+    }
+    int beamWidth = argc >= 6 ? atoi(argv[5]) : 300;
+
+    std::string dir = makeRunDir(build, lev);
+    Start st = programStart(build, dir, lev);
+    if (st.t0 < 0) {
+        fprintf(stderr, "level %02d: the program did not reach the level from the title (see %s)\n", lev, dir.c_str());
+        return 1;
+    }
+    if (chdir(dir.c_str()) != 0) {
+        perror(dir.c_str());
+        return 1;
+    }
+    openArchives();
+    blockWritten = noteWrite;
+    startLevel(lev, st.random);
+    if (hero.x != st.x || hero.y != st.y) {
+        fprintf(stderr, "level %02d: the hero starts at %d,%d here but at %d,%d in the program\n", lev, hero.x,
+                hero.y, st.x, st.y);
+        return 1;
+    }
+    prepareField(lev);
+    if (getenv("LEVELSOLVE_FIELD") && lev != kBossLevel) {
+        fieldCells = mapData;
+        printField();
+        fieldCells = nullptr;
+    }
+    // the start freeze: nothing moves, the drawing still runs the chicken's timers
+    for (int i = 0; i < kLevelFreeze; i++) {
+        monsterPictureTimers();
+        frameNo++;
+        if (t2go > 0)
+            t2go--;
+    }
+    Snap start;
+    save(&start);
+    journal.clear();
+    // a wider beam when the first finds nothing: slower, but it keeps more ways open
+    Found found;
+    long tried = 0;
+    for (int width = beamWidth; width <= 4 * beamWidth && found.bits.empty(); width *= 2) {
+        found = search(start, width, 30000);
+        tried += found.nodes;
+        if (found.bits.empty())
+            fprintf(stderr, "level %02d: nothing with %d states a step, trying more\n", lev, width);
+    }
+    found.nodes = tried;
+    if (found.bits.empty()) {
+        fprintf(stderr, "level %02d: no way to the end found (%ld frames tried)\n", lev, found.nodes * kBlockFrames);
+        return 1;
+    }
+    std::vector<Check> checks;
+    Figures fig;
+    fig.routes = found.routes;
+    if (!replayInSolver(start, &found.bits, &checks, &fig)) {
+        fprintf(stderr, "level %02d: the found keys do not finish the level when played again\n", lev);
+        return 1;
+    }
+    if (chdir(build.c_str()) != 0)
+        perror(build.c_str());
+    removeDir(dir);
+    writeDemo(demoPath, lev, st, found.bits, checks, fig);
+    std::string problem = checkReplay(build, lev, demoPath);
+    printf("level %02d: %d frames, food %d, lowest hunger %d, routes %d, %ld frames searched%s%s\n", lev,
+           fig.frames, fig.food, fig.lowest, fig.routes, found.nodes * kBlockFrames,
+           problem.empty() ? "" : "; REPLAY FAILS: ", problem.c_str());
+    return problem.empty() ? 0 : 1;
+}
