@@ -3,6 +3,9 @@
 #include "Scaling.h"
 
 #include <cstring>
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+#include <emmintrin.h>
+#endif
 
 #include "gfx_sdl2.h"
 
@@ -93,13 +96,28 @@ template <int DB> struct From4Bytes {
 
 void pixelConvertPairs(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_PixelFormat *to,
                        Uint64 *pairs) {
+    // SDL_GetRGB and SDL_MapRGB work channel by channel, so the table is the OR of one small
+    // table per source channel (plus the destination's opaque alpha): the same values as
+    // asking SDL 65536 times, at a tenth of the start-up time.
+    Uint32 red[256], green[256], blue[256], alpha = to->Amask;
+    const Uint32 masks[3] = {from->Rmask, from->Gmask, from->Bmask};
+    const Uint8 shifts[3] = {from->Rshift, from->Gshift, from->Bshift};
+    Uint32 *tables[3] = {red, green, blue};
+    for (int c = 0; c < 3; c++) {
+        Uint32 count = masks[c] >> shifts[c];
+        for (Uint32 v = 0; v <= count && v < 256; v++) {
+            Uint8 rgb[3];
+            SDL_GetRGB(v << shifts[c], from, &rgb[0], &rgb[1], &rgb[2]);
+            Uint8 one[3] = {0, 0, 0};
+            one[c] = rgb[c];
+            tables[c][v] = SDL_MapRGB(to, one[0], one[1], one[2]) & ~alpha;
+        }
+    }
     for (Uint32 p = 0; p < 65536; p++) {
         Uint32 v = p;
-        if (!conv->identity) {
-            Uint8 r, g, b;
-            SDL_GetRGB(p, from, &r, &g, &b);
-            v = SDL_MapRGB(to, r, g, b);
-        }
+        if (!conv->identity)
+            v = red[(p & masks[0]) >> shifts[0]] | green[(p & masks[1]) >> shifts[1]] |
+                blue[(p & masks[2]) >> shifts[2]] | alpha;
         pairs[p] = to->BytesPerPixel == 4 ? ((Uint64)v | ((Uint64)v << 32)) : (v & 0xFFFFu) | (v << 16);
     }
     conv->pairs = pairs;
@@ -260,6 +278,115 @@ static void edgeRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, i
     }
 }
 
+// (ZEBLON_GENERIC_PIXELS builds the portable vector code on x86 too, to test it.)
+// Bilinear 2x with the very arithmetic of SDL's linear stretch at this ratio: every output
+// pixel centre lies a quarter pixel from its nearest source pixel centre both ways, so each
+// output channel is (9 nearest + 3 each side neighbour + 1 diagonal) / 16 of the channel,
+// rounded down, and rows and columns past the border repeat the border. Worked on whole
+// destination words, four 16-bit lanes a pixel, two pixels a vector: the row sums are kept
+// once per source row and shared by both output rows.
+typedef Uint16 Lanes __attribute__((vector_size(16)));   // two pixels, four channels each
+typedef Uint8 LaneBytes __attribute__((vector_size(8)));
+typedef Uint64 LaneHalves __attribute__((vector_size(16)));
+
+static const int kMaxBilinearWidth = 640;               // source pixels a row (ours: 320)
+static Lanes wideRows[3][kMaxBilinearWidth / 2 + 2];    // source rows as lanes, one pad pixel each side
+static Lanes wideRows3[3][kMaxBilinearWidth / 2 + 2];   // the same rows times 3
+static Lanes sumTop[kMaxBilinearWidth / 2 + 2];         // row above + 3 x own row, in lanes
+static Lanes sumBottom[kMaxBilinearWidth / 2 + 2];      // 3 x own row + row below
+
+static inline Lanes loadLanes(const Uint16 *p) {
+    Lanes v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+static Uint32 convertedRow[kMaxBilinearWidth + 2];      // one source row in destination words, padded
+
+// A source row converted and widened into lanes at pixel offset 1 (0 and w + 1 repeat the ends).
+template <int SB, typename Conv>
+static void widenRow(const Uint8 *row, int w, Conv conv, Lanes *out, Lanes *out3) {
+    UNROLL_PIXELS
+    for (int i = 0; i < w; i++) convertedRow[i + 1] = conv.one(loadPixel<SB>(row, i));
+    convertedRow[0] = convertedRow[1];
+    convertedRow[w + 1] = convertedRow[w];
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < (w + 2) / 2; k++) {
+        __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i *)(convertedRow + 2 * k)), zero);
+        _mm_storeu_si128((__m128i *)&out[k], two);
+        _mm_storeu_si128((__m128i *)&out3[k], _mm_add_epi16(_mm_add_epi16(two, two), two));
+    }
+#else
+    for (int k = 0; k < (w + 2) / 2; k++) {
+        LaneBytes bytes;
+        memcpy(&bytes, convertedRow + 2 * k, 8);
+        out[k] = __builtin_convertvector(bytes, Lanes);
+        out3[k] = out[k] * (Uint16)3;
+    }
+#endif
+}
+
+// One output row from the row sums: pixel 2i from sums i-1 and i, pixel 2i+1 from i and i+1.
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+static void bilinearRow(const Lanes *sums, int w, Uint8 *out) {
+    const Uint16 *s = (const Uint16 *)sums;
+    for (int i = 0; i < w; i += 2) {
+        __m128i before = _mm_loadu_si128((const __m128i *)(s + 4 * i));       // sums i-1, i
+        __m128i here = _mm_loadu_si128((const __m128i *)(s + 4 * (i + 1)));   // sums i, i+1
+        __m128i after = _mm_loadu_si128((const __m128i *)(s + 4 * (i + 2)));  // sums i+1, i+2
+        __m128i three = _mm_add_epi16(_mm_add_epi16(here, here), here);
+        __m128i left = _mm_srli_epi16(_mm_add_epi16(before, three), 4);      // pixels 2i, 2i+2
+        __m128i right = _mm_srli_epi16(_mm_add_epi16(three, after), 4);      // pixels 2i+1, 2i+3
+        __m128i bytes = _mm_packus_epi16(left, right);                       // every lane <= 255
+        _mm_storeu_si128((__m128i *)(out + 8 * i), _mm_shuffle_epi32(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+}
+#else
+static void bilinearRow(const Lanes *sums, int w, Uint8 *out) {
+    const Uint16 *s = (const Uint16 *)sums;
+    for (int i = 0; i < w; i += 2) {
+        Lanes before = loadLanes(s + 4 * i);        // sums i-1, i
+        Lanes here = loadLanes(s + 4 * (i + 1));    // sums i, i+1
+        Lanes after = loadLanes(s + 4 * (i + 2));   // sums i+1, i+2
+        Lanes three = here * (Uint16)3;
+        Lanes left = (before + three) >> 4;         // output pixels 2i, 2i+2
+        Lanes right = (three + after) >> 4;         // output pixels 2i+1, 2i+3
+        LaneHalves l = (LaneHalves)left, r = (LaneHalves)right;
+        LaneHalves first = {l[0], r[0]}, second = {l[1], r[1]};
+        LaneBytes a = __builtin_convertvector((Lanes)first, LaneBytes);
+        LaneBytes b = __builtin_convertvector((Lanes)second, LaneBytes);
+        memcpy(out + 8 * i, &a, 8);
+        memcpy(out + 8 * i + 8, &b, 8);
+    }
+}
+#endif
+
+template <int SB, typename Conv>
+static void bilinearRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, int dstPitch,
+                         Conv conv) {
+    if (w < 2 || (w & 1) || w > kMaxBilinearWidth) return;
+    int vectors = (w + 2) / 2;
+    // Rolling source rows: slot j % 3 holds row j.
+    widenRow<SB>(src, w, conv, wideRows[0], wideRows3[0]);
+    if (h > 1) widenRow<SB>(src + srcPitch, w, conv, wideRows[1], wideRows3[1]);
+    for (int j = 0; j < h; j++) {
+        if (j + 1 < h && j >= 1)
+            widenRow<SB>(src + (j + 1) * srcPitch, w, conv, wideRows[(j + 1) % 3], wideRows3[(j + 1) % 3]);
+        const Lanes *mid3 = wideRows3[j % 3];
+        const Lanes *up = wideRows[j > 0 ? (j + 2) % 3 : j % 3];
+        const Lanes *down = wideRows[j + 1 < h ? (j + 1) % 3 : j % 3];
+        Uint8 *out0 = dst + 2 * j * dstPitch;
+        UNROLL_PIXELS
+        for (int k = 0; k < vectors; k++) {
+            sumTop[k] = up[k] + mid3[k];
+            sumBottom[k] = mid3[k] + down[k];
+        }
+        bilinearRow(sumTop, w, out0);
+        bilinearRow(sumBottom, w, out0 + dstPitch);
+    }
+}
+
 template <int SB, int DB, typename Conv>
 static void runFilter(FilterKind kind, const PixelRows *src, Uint8 *dst, int dstPitch, Conv conv,
                       Uint32 darkMask, Uint32 low) {
@@ -271,6 +398,9 @@ static void runFilter(FilterKind kind, const PixelRows *src, Uint8 *dst, int dst
     case FILTER_SCALE2X: edgeRows<SB, DB, false>(in, pitch, w, h, dst, dstPitch, conv, low); break;
     case FILTER_ANTIALIAS: edgeRows<SB, DB, true>(in, pitch, w, h, dst, dstPitch, conv, low); break;
     case FILTER_SCANLINE: scanlineRows<SB, DB>(in, pitch, w, h, dst, dstPitch, conv, darkMask); break;
+    case FILTER_BILINEAR:
+        if (DB == 4) bilinearRows<SB>(in, pitch, w, h, dst, dstPitch, conv);
+        break;
     }
 }
 

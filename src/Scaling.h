@@ -38,7 +38,9 @@ enum FilterKind {
     FILTER_DOUBLE,              // 2x: every pixel becomes a 2 x 2 block (nearest)
     FILTER_SCALE2X,             // 2x: the Scale2X (EPX) edge rule
     FILTER_ANTIALIAS,           // 2x: Scale2X's choice averaged with the pixel itself
-    FILTER_SCANLINE             // 2x: upper row the pixel, lower row its dark form
+    FILTER_SCANLINE,            // 2x: upper row the pixel, lower row its dark form
+    FILTER_BILINEAR             // 2x: bilinear, as SDL's linear stretch computes it; 4-byte
+                                // destinations and even widths only (else nothing is written)
 };
 
 // Fills conv for pixels of format from written as pixels of format to (packed RGB formats

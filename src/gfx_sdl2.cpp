@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "Scaling.h"
-#include "bmpcheck.h"
+#include "mediacheck.h"
 #include "debug.h"
 #include "game.h"
 #include "keyhelper_sdl2.h"
@@ -138,6 +138,14 @@ static Uint32 nativeFormat(SDL_Renderer *renderer, SDL_Window *window, int softw
             if (writableFormat(info.texture_formats[k])) return info.texture_formats[k];
     }
     return SDL_PIXELFORMAT_RGB888;
+}
+
+void gfxBeforeVideoInit() {
+    // SDL's X11 start opens an input method, which reads the locale's whole compose table
+    // (5700 lines for UTF-8, about a third of the time to the first frame). The game takes
+    // no text input, only keys, so an empty table changes nothing it reads. A table the
+    // player names stays theirs.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
 }
 
 SDL_Surface *gfxSetVideoMode() {
@@ -307,7 +315,11 @@ static PresentWay presentWay(int method) {
     switch (method) {
     case 2: return {FILTER_SCALE2X, 2, "nearest"};
     case 3: return {FILTER_SCANLINE, 2, "nearest"};
-    case 4: return {FILTER_COPY, 1, "linear"};
+    case 4:
+        // SDL's own linear stretch costs about 9 M instructions a frame; ours, with the same
+        // arithmetic, a fifth of that.
+        if (writesWindowDirectly() && sdl2->convert.dstBytes == 4) return {FILTER_BILINEAR, 2, "linear"};
+        return {FILTER_COPY, 1, "linear"};
     case 5: return {FILTER_ANTIALIAS, 2, "nearest"};
     default:  // 0, 1 and anything unknown: plain enlargement
         // The software renderer would stretch pixel by pixel; doubling here is a fraction of
@@ -408,6 +420,20 @@ static SDL_Surface *newImage(int w, int h) {
                                           screen->format->format);
 }
 
+// SDL works out how to blit an image onto a surface the first time it does it, and keeps
+// that (an allocation). Doing it once at load for the game surface keeps the frames free of
+// allocations; screen's corner pixel, which the trial blit touches, is put back.
+static void prepareBlitToScreen(SDL_Surface *image) {
+    if (!image || !screen || image->format->format != screen->format->format) return;
+    Uint8 corner[4];
+    int bytes = screen->format->BytesPerPixel;
+    memcpy(corner, screen->pixels, (size_t)bytes);
+    SDL_Rect one = {0, 0, 1, 1};
+    SDL_Rect at = {0, 0, 0, 0};
+    SDL_BlitSurface(image, &one, screen, &at);
+    memcpy(screen->pixels, corner, (size_t)bytes);
+}
+
 void setColorKey(SDL_Surface *image, int r, int g, int b) {
     if (!image) return;
     SDL_Palette *palette = image->format->palette;
@@ -481,6 +507,7 @@ SDL_Surface *loadGFXFromMemory(const unsigned char *data, int length, int useKey
     SDL_Surface *converted = SDL_ConvertSurface(decoded, screen->format, 0);
     SDL_FreeSurface(decoded);
     if (!converted) error("Unable to load bitmap", SDL_GetError());
+    prepareBlitToScreen(converted);
     return converted;
 }
 
@@ -558,6 +585,7 @@ int initBlocks() {
         copyCell(sheet, (n % kSheetColumns) * kBlockSize, (n / kSheetColumns) * kBlockSize,
                  kBlockSize, kBlockSize, image, 0);
         setColorKey(image);
+        prepareBlitToScreen(image);
         blocks[n] = image;
     }
 
@@ -571,6 +599,8 @@ int initBlocks() {
         copyCell(sheet, 0, kWaterStripY, a, kBlockSize, second, kBlockSize - a);
         setColorKey(first);
         setColorKey(second);
+        prepareBlitToScreen(first);
+        prepareBlitToScreen(second);
         wblocks[i][0] = first;
         wblocks[i][1] = second;
     }
@@ -609,6 +639,7 @@ SpriteFont *makeSpriteFont(SDL_Surface *image, int cell) {
         SDL_Rect to = {0, 0, 0, 0};
         SDL_BlitSurface(image, &from, glyph, &to);
         setColorKey(glyph);
+        prepareBlitToScreen(glyph);
         f->glyph[count++] = glyph;
     }
     f->glyph[count] = nullptr;

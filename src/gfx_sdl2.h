@@ -47,6 +47,7 @@ extern Uint32 GREY;             // (128, 128, 128)
 extern Uint32 LGREY;            // (192, 192, 192)
 extern Uint32 DGREY;            // (96, 96, 96)
 
+void gfxBeforeVideoInit();      // settings the platform reads when its video starts; call before SDL_Init
 SDL_Surface *gfxSetVideoMode(); // (re)opens window and renderer from fs and bpp; returns the new game surface or null
 void gfxInitColors();           // maps the named colours into the format of screen
 void gfxPrepareBlackScreen();   // creates the half-transparent overlay black

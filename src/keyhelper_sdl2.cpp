@@ -295,8 +295,14 @@ static int parseEventLine(const char *line, InputEvent *e)
     return ok;
 }
 
+static FILE *demoReading; // the demo file while demoPlayOpen reads it
+
 static void demoMalformed(const char *path, int lineNumber)
 {
+    if (demoReading) {
+        fclose(demoReading);
+        demoReading = nullptr;
+    }
     char reason[700];
     snprintf(reason, sizeof reason, "%s line %d: %s", path, lineNumber, demoProblem);
     error("Malformed demo", reason);
@@ -307,6 +313,8 @@ int demoPlayOpen(const char *path, int timed)
     FILE *f = fopen(path, "r");
     if (!f)
         error("Unable to read demo", path);
+    demoReading = f;
+    demoHasSeed = 0; // a seed belongs to the demo that states it
     static const int kLineMax = 256;
     char line[kLineMax + 2];
     int lineNumber = 0, sawHeader = 0, capacity = 0, lastTick = 0;
@@ -373,6 +381,7 @@ int demoPlayOpen(const char *path, int timed)
             break;  // the demo ends there; anything after it is not read
     }
     fclose(f);
+    demoReading = nullptr;
     if (!sawHeader) {
         snprintf(demoProblem, sizeof demoProblem, "expected \"zeblon-demo 1\"");
         demoMalformed(path, lineNumber + 1);

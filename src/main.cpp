@@ -171,6 +171,7 @@ int gameMain(int argc, char **argv)
     // which opens the pause menu in a level, so a shutdown or a Ctrl-C could not stop the
     // game. Our files survive an abrupt end: each is replaced whole (see hiscores.cpp).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    gfxBeforeVideoInit();
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         error("Unable to init SDL", SDL_GetError());
     screen = gfxSetVideoMode();

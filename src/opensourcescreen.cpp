@@ -31,10 +31,36 @@ static const CreditLine kCreditLines[] = {
     {104, 210},                                   // how to go on
 };
 
+// The frame round the page, from the tile sheet; it keeps clear of every text row. The
+// gold band of the title runs along the top and bottom edges (16 pixels each), Zeblon and
+// Flibbo stand in the lower corners, a doughnut and a drink flank the heading.
+struct CreditPicture {
+    int image;   // entry of blocks
+    int x, y;    // top-left, pixels
+};
+static const int kCreditBand = 266;
+static const CreditPicture kCreditPictures[] = {
+    {24, 16, 192}, {77, 288, 192},   // Zeblon facing the viewer, Flibbo calm
+    {184, 72, 40}, {209, 232, 40},   // a doughnut and a drink beside "CREDITS"
+};
+
+static void drawCreditFrame(SDL_Surface *target)
+{
+    for (int x = 0; x < kScreenWidth; x += 16)
+        if (blocks[kCreditBand]) {
+            blitImage(blocks[kCreditBand], x, 0, target);
+            blitImage(blocks[kCreditBand], x, kScreenHeight - 16, target);
+        }
+    for (const CreditPicture &p : kCreditPictures)
+        if (blocks[p.image])
+            blitImage(blocks[p.image], p.x, p.y, target);
+}
+
 int opensourceRender(SDL_Surface *target)
 {
     const char *const *texts = translation + lang_id * kTextsPerLanguage;
     fillRect(target, 0, 0, kScreenWidth, kScreenHeight, BLACK);
+    drawCreditFrame(target);
     drawTextCenterAt(target, texts[94], 40, fontbig);  // "CREDITS"
     for (const CreditLine &line : kCreditLines)
         drawTextCenterAt(target, texts[line.text], line.y, font);

@@ -10,6 +10,7 @@
 #include "sound.h"
 #include "debug.h"
 #include "main.h"
+#include "mediacheck.h"
 #include "modcheck.h"
 #include "winqva.h"
 
@@ -327,6 +328,26 @@ const char *const musix_titles[MUSIC_TITLE_COUNT] = {
 };
 // ==== end music titles [music] ====
 
+Mix_Chunk *decodeSFX(const unsigned char *bytes, int size, char *reason)
+{
+    // Only an uncompressed WAV reaches the mixer: it hands other formats to its music
+    // decoders (tracker modules among them, through the library our music gate guards).
+    if (!checkWave(bytes, size, reason))
+        return nullptr;
+    // The mixer keeps its own converted copy; the stream goes right away. We close it
+    // ourselves: the mixer, asked to, leaves it open on some damaged files.
+    SDL_RWops *stream = SDL_RWFromConstMem(bytes, size);
+    if (stream == nullptr) {
+        snprintf(reason, BMP_REASON_BYTES, "%s", SDL_GetError());
+        return nullptr;
+    }
+    Mix_Chunk *chunk = Mix_LoadWAV_RW(stream, 0);
+    SDL_RWclose(stream);
+    if (chunk == nullptr)
+        snprintf(reason, BMP_REASON_BYTES, "%s", Mix_GetError());
+    return chunk;
+}
+
 void loadSFX()
 {
     for (int i = 0; i < SFX_COUNT; i++) {
@@ -338,12 +359,11 @@ void loadSFX()
             bytes = loadQVAFile(QVA_SOUND, snd_name[i], "wav", &size);
         if (bytes == nullptr)
             error("Can't load sound file", snd_name[i]);
-        // The mixer keeps its own converted copy; the stream and the bytes go right away.
-        SDL_RWops *stream = SDL_RWFromConstMem(bytes, size);
-        Mix_Chunk *chunk = stream != nullptr ? Mix_LoadWAV_RW(stream, 1) : nullptr;
+        char reason[BMP_REASON_BYTES];
+        Mix_Chunk *chunk = decodeSFX(bytes, size, reason);
         free(bytes);
         if (chunk == nullptr)
-            error("Unable to load sound", Mix_GetError());
+            error("Unable to load sound", reason);
         if (snd_data[i] != nullptr)
             Mix_FreeChunk(snd_data[i]);
         snd_data[i] = chunk;

@@ -59,6 +59,9 @@ extern const char *const musix_titles[MUSIC_TITLE_COUNT];  // lower-case display
 extern std::atomic<ModPlugFile *> musBuf;                  // one-shot module from memory, or null
 
 void loadSFX();                    // all effects, loose file first; a missing one is fatal
+// One effect from WAV bytes, converted to the device's format; null when they are no WAV of
+// ours or do not decode, with the reason in reason (BMP_REASON_BYTES); the bytes stay the caller's.
+Mix_Chunk *decodeSFX(const unsigned char *bytes, int size, char *reason);
 int playSFX(int index);            // once, on the first free channel; the channel, or -1 when none
 void freeSFX(int index);           // frees one loaded effect
 void setSFXVolume(int volume);     // 0-128, on every effect channel

@@ -172,10 +172,33 @@ inline std::string readFile(const std::string &path) {
 }
 
 // Makes a fresh folder and enters it (each test case runs in its own process).
+// Every folder made by enterTempDir is removed when the test program ends (by the program
+// that made it: a forked child ending through exit() leaves them to its parent).
+inline std::vector<std::string> &madeTempDirs() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+inline pid_t &tempDirOwner() {
+    static pid_t owner = 0;
+    return owner;
+}
+inline void removeMadeTempDirs() {
+    if (getpid() != tempDirOwner()) return;
+    if (chdir("/tmp") != 0) return;
+    for (const std::string &d : madeTempDirs())
+        if (system(("rm -rf '" + d + "'").c_str()) != 0) fprintf(stderr, "cannot remove %s\n", d.c_str());
+}
+
 inline std::string enterTempDir() {
     char templ[] = "/tmp/zeblon-gfx-XXXXXX";
     const char *dir = mkdtemp(templ);
     if (!dir || chdir(dir) != 0) return "";
+    if (tempDirOwner() == 0) {
+        tempDirOwner() = getpid();
+        madeTempDirs();  // made before the handler is registered, so it outlives the handler
+        atexit(removeMadeTempDirs);
+    }
+    madeTempDirs().push_back(dir);
     return dir;
 }
 

@@ -100,9 +100,9 @@ TEST_F(GfxVideo, ModeChangeGivesFreshBlackSurfacesAndRebuildsTexture) {
 }
 
 // How each method reaches the display. Headless there is no GPU: SDL's software renderer.
-// In its 640 x 480 window the 2x pictures are made right in the window surface (no texture);
-// bilinear, and every method on a full screen of another size, go through a texture in the
-// window's format that the renderer scales.
+// In its 640 x 480 window every picture is made right in the window surface (no texture); on
+// a full screen of another size they go through a texture in the window's format that the
+// renderer scales.
 struct PresentCase {
     int method;
     int width;                // of the picture: 640 made by us, 320 scaled by the renderer
@@ -141,9 +141,9 @@ TEST_F(GfxVideo, TextureFollowsTheScalingMethod) {
     EXPECT_EQ(sdl2->textureFormat, target->format->format);
     const PresentCase cases[] = {
         {0, 640, false, SDL_ScaleModeNearest}, {1, 640, false, SDL_ScaleModeNearest},
-        {4, 320, true, SDL_ScaleModeLinear},   {1, 640, false, SDL_ScaleModeNearest},
+        {4, 640, false, SDL_ScaleModeLinear},  {1, 640, false, SDL_ScaleModeNearest},
         {2, 640, false, SDL_ScaleModeNearest}, {3, 640, false, SDL_ScaleModeNearest},
-        {5, 640, false, SDL_ScaleModeNearest}, {4, 320, true, SDL_ScaleModeLinear},
+        {5, 640, false, SDL_ScaleModeNearest}, {4, 640, false, SDL_ScaleModeLinear},
         {9, 640, false, SDL_ScaleModeNearest}, {-1, 640, false, SDL_ScaleModeNearest},
     };
     expectPresentation(cases, (int)(sizeof cases / sizeof cases[0]));

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "i18n.h"
 #include "sound.h"
@@ -17,12 +18,22 @@ namespace {
 
 std::string buildDir() { const char *d = getenv("ZEBLON_BUILD_DIR"); return d ? d : "."; }
 
+// Every folder made by tempDir, removed when the test program ends.
+std::vector<std::string> madeDirs;
+void removeMadeDirs() {
+    for (const std::string &d : madeDirs)
+        if (system(("rm -rf '" + d + "'").c_str()) != 0) fprintf(stderr, "cannot remove %s\n", d.c_str());
+}
+
 // A fresh folder per test; the test process is its own, so it may chdir there.
 std::string tempDir() {
     char templ[] = "/tmp/imgbuild-test-XXXXXX";
     const char *d = mkdtemp(templ);
     EXPECT_NE(d, nullptr);
-    return d ? d : "/tmp";
+    if (!d) return "/tmp";
+    if (madeDirs.empty()) atexit(removeMadeDirs);
+    madeDirs.push_back(d);
+    return d;
 }
 
 void writeText(const std::string &path, const std::string &text) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include "gfx_sdl2.h"
 #include "keyhelper_sdl2.h"
 #include "opensourcescreen.h"
+#include "winqva.h"
 #include "zormscreen.h"
 
 namespace {
@@ -136,6 +138,66 @@ TEST(Circle, TablesAreTruncatedCosineAndSine)
     EXPECT_EQ(tsin[384], -1024);
     EXPECT_EQ(tcos[511], 1023);
     EXPECT_EQ(tsin[511], -12);  // toward zero, not down
+}
+
+// The credits page's frame comes from the tile sheet and goes round the fixed texts: drawn
+// with every sheet image an opaque square, it shows, and it keeps clear of every letter.
+TEST(Credits, FrameFromTheTileSheetNeverCoversALetter)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    screen = SDL_CreateRGBSurface(0, kScreenWidth, kScreenHeight, 16, 0, 0, 0, 0);
+    ASSERT_NE(screen, nullptr);
+    gfxInitColors();
+    openArchives();   // the tests run in the build folder, which holds data/
+    loadSpriteFont();
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(fontbig, nullptr);
+    SDL_Surface *bare = SDL_CreateRGBSurface(0, kScreenWidth, kScreenHeight, 16, 0, 0, 0, 0);
+    SDL_Surface *framed = SDL_CreateRGBSurface(0, kScreenWidth, kScreenHeight, 16, 0, 0, 0, 0);
+    SDL_Surface *square = SDL_CreateRGBSurface(0, 16, 16, 16, 0, 0, 0, 0);
+    ASSERT_TRUE(bare && framed && square);
+    SDL_FillRect(square, nullptr, SDL_MapRGB(square->format, 40, 200, 90));
+    SDL_Surface *saved[kBlockCount];
+    for (int n = 0; n < kBlockCount; n++) {
+        saved[n] = blocks[n];
+        blocks[n] = nullptr;
+    }
+    opensourceRender(bare);   // no sheet: the texts alone
+    for (int n = 0; n < kBlockCount; n++) blocks[n] = square;
+    opensourceRender(framed);
+    for (int n = 0; n < kBlockCount; n++) blocks[n] = saved[n];
+    // The texts are drawn over the frame, so a frame under a letter would not change it:
+    // instead no frame pixel may come within two pixels of a letter.
+    Uint16 *a = (Uint16 *)bare->pixels, *b = (Uint16 *)framed->pixels;
+    auto at = [](Uint16 *px, SDL_Surface *s, int x, int y) { return px[y * s->pitch / 2 + x]; };
+    Uint16 black = a[0];
+    auto nearLetter = [&](int x, int y) {
+        for (int yy = std::max(y - 2, 0); yy <= std::min(y + 2, kScreenHeight - 1); yy++)
+            for (int xx = std::max(x - 2, 0); xx <= std::min(x + 2, kScreenWidth - 1); xx++)
+                if (at(a, bare, xx, yy) != black)
+                    return true;
+        return false;
+    };
+    int letters = 0, frame = 0, crowded = 0;
+    for (int y = 0; y < kScreenHeight; y++)
+        for (int x = 0; x < kScreenWidth; x++) {
+            letters += at(a, bare, x, y) != black;
+            if (at(a, bare, x, y) != at(b, framed, x, y)) {
+                frame++;
+                crowded += nearLetter(x, y);
+            }
+        }
+    EXPECT_GT(letters, 1000) << "the texts are drawn";
+    EXPECT_GT(frame, 16 * 16 * 20) << "the frame is drawn";
+    EXPECT_EQ(crowded, 0) << "frame pixels touching a letter";
+    SDL_FreeSurface(square);
+    SDL_FreeSurface(framed);
+    SDL_FreeSurface(bare);
+    destroyFonts();
+    closeArchives();
+    SDL_FreeSurface(screen);
+    screen = nullptr;
+    SDL_Quit();
 }
 
 }  // namespace

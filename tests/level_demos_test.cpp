@@ -39,6 +39,7 @@ struct Expected {
 struct DemoRoute {
     int save = -1;     // the level completed in the save it starts from, 0 none
     int finish = -1;   // the frame that finishes the level
+    long start = -1;   // the tick of the level's first frame when the demo was made
     std::vector<Expected> at;
 };
 
@@ -48,7 +49,8 @@ DemoRoute readRoute(const std::string &path) {
     std::string line;
     while (std::getline(in, line)) {
         Expected e;
-        if (sscanf(line.c_str(), "# save %d", &d.save) == 1 || sscanf(line.c_str(), "# finish %d", &d.finish) == 1)
+        if (sscanf(line.c_str(), "# save %d", &d.save) == 1 || sscanf(line.c_str(), "# finish %d", &d.finish) == 1 ||
+            sscanf(line.c_str(), "# level starts at tick %ld", &d.start) == 1)
             continue;
         if (sscanf(line.c_str(), "# at %d %d %d %d", &e.frame, &e.x, &e.y, &e.energy) == 4)
             d.at.push_back(e);
@@ -117,6 +119,13 @@ TEST_P(LevelDemo, TheGameFinishesTheLevelAlongTheFoundRoute) {
             last = std::max(last, t.get(r, "i"));
         }
     ASSERT_FALSE(frame.empty()) << "level " << lev << " never started";
+    // The keys are stamped with ticks from the program's start: when the way there changed,
+    // every key lands on another frame.
+    EXPECT_EQ(t.get(frame.begin()->second, "tick"), route.start)
+        << "level " << lev << " starts at another tick than when its demo was made: the way from the "
+        << "program's start through the title changed; make the demos again "
+        << "(cmake --build build --target level_demos)";
+    int agreed = -1;   // the last listed frame the replay matched
     for (const Expected &e : route.at) {
         auto it = frame.find(e.frame);
         if (it == frame.end()) {
@@ -127,11 +136,13 @@ TEST_P(LevelDemo, TheGameFinishesTheLevelAlongTheFoundRoute) {
         size_t r = it->second;
         if (t.get(r, "x") != e.x || t.get(r, "y") != e.y || t.get(r, "energyLeft") != e.energy ||
             t.get(r, "dying") != 0 || t.get(r, "lives") < 3) {
-            FAIL() << "level " << lev << ": the replay left the route by frame " << e.frame << ": expected the hero at "
+            FAIL() << "level " << lev << ": the replay left the route between frames " << agreed << " and "
+                   << e.frame << ": at " << e.frame << " expected the hero at "
                    << e.x << "," << e.y << " with hunger " << e.energy << ", the game has " << t.get(r, "x") << ","
                    << t.get(r, "y") << " with hunger " << t.get(r, "energyLeft") << " (dying " << t.get(r, "dying")
                    << ", lives " << t.get(r, "lives") << ")";
         }
+        agreed = e.frame;
     }
 
     // the finish, the tally over the frozen level, then the next level (or the ending)
@@ -153,6 +164,37 @@ TEST_P(LevelDemo, TheGameFinishesTheLevelAlongTheFoundRoute) {
     } else {
         EXPECT_EQ(t.get(r, "level"), kLevels + 1) << "the ending picture does not follow the boss level";
     }
+}
+
+// The solver starts its copies where the program's own level start is: the line written to
+// ZEBLON_LEVEL_STARTS names the tick and the hero's place of the level's first frame.
+TEST_F(LevelDemo, LevelStartsNameTheFirstFrameOfEachLevel) {
+    std::string demo = absolute("ZEBLON_SOURCE_DIR", "..") + "/tests/demos/levels/level01.demo";
+    std::string starts = dir + "/starts.txt";
+    setenv("ZEBLON_LEVEL_STARTS", starts.c_str(), 1);
+    Trace t = play(demo);
+    unsetenv("ZEBLON_LEVEL_STARTS");
+    std::ifstream in(starts);
+    std::string line;
+    std::vector<int> levels;
+    while (std::getline(in, line)) {
+        int lev, x, y;
+        long tick;
+        unsigned random;
+        ASSERT_EQ(sscanf(line.c_str(), "level %d tick %ld random %u x %d y %d", &lev, &tick, &random, &x, &y), 5)
+            << line;
+        levels.push_back(lev);
+        if (lev == 0)
+            continue;   // the title's frame numbers are shared with the intro screens
+        size_t r = 0;
+        while (r < t.rows.size() && !(t.get(r, "level") == lev && t.get(r, "i") == 0))
+            r++;
+        ASSERT_LT(r, t.rows.size()) << line;
+        EXPECT_EQ(t.get(r, "tick"), tick) << line;
+        EXPECT_EQ(t.get(r, "x"), x) << line;
+        EXPECT_EQ(t.get(r, "y"), y) << line;
+    }
+    EXPECT_EQ(levels, (std::vector<int>{0, 1, 2})) << "the title, the level and the next one";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelDemo, ::testing::Range(1, kLevels + 1),

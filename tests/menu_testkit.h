@@ -55,6 +55,8 @@ class TempDirTest : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
+        // Some tests start afresh by calling SetUp again: the folder of the last start goes.
+        if (!dir.empty()) TearDown();
         char tmpl[] = "/tmp/zeblon-menus-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;

@@ -335,6 +335,12 @@ protected:
         ASSERT_NE(mkdtemp(dir), nullptr);
         ASSERT_EQ(chdir(dir), 0);
     }
+    void TearDown() override
+    {
+        if (chdir("/tmp") == 0) {
+            EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
+        }
+    }
     // Writes the song text, runs the compiler; returns its exit status, stderr in *errors.
     int compile(const std::string &text, std::string *errors)
     {

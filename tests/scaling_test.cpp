@@ -197,6 +197,32 @@ TEST_P(HandMadePicture, AntialiasOfMethodFiveHalfTonesTheScale2xCorners) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, HandMadePicture, ::testing::Values(0, 1));
 
+TEST(HandMadePictureBilinear, MethodFourWeighsTheFourNearestPixelsNineThreeThreeOne) {
+    // One white pixel in the corner of a black 4 x 2 picture, in 8-bit channels (the filter
+    // writes the renderer's 4-byte words). Each output channel is (9 x nearest + 3 x each side
+    // neighbour + 1 x diagonal) / 16, rounded down; past the border the border repeats.
+    SDL_PixelFormat *f = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
+    Uint32 in[2][4] = {{0xFFFFFF, 0, 0, 0}, {0, 0, 0, 0}};
+    Uint32 out[4][8];
+    memset(out, 0x55, sizeof out);
+    PixelConvert same;
+    ASSERT_EQ(pixelConvertInit(&same, f, f), 1);
+    PixelRows src = {in, (int)sizeof in[0], 4, 2};
+    filterFrame(FILTER_BILINEAR, &src, out, (int)sizeof out[0], &same, 0, channelLowBits(f));
+    const int expected[4][8] = {
+        {255, 191, 63, 0, 0, 0, 0, 0},
+        {191, 143, 47, 0, 0, 0, 0, 0},
+        {63, 47, 15, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 8; x++) {
+            Uint32 v = (Uint32)expected[y][x];
+            EXPECT_EQ(out[y][x], v | (v << 8) | (v << 16)) << x << "," << y;
+        }
+    SDL_FreeFormat(f);
+}
+
 // ---- the direct loops against the straightforward versions, on random frames ----
 
 namespace {

@@ -46,6 +46,12 @@ protected:
         tool = std::string(build ? build : ".") + "/tools/sfxsynth";
         ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool;
     }
+    void TearDown() override
+    {
+        if (!dir.empty()) {
+            EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+        }
+    }
     Result run(const std::string &source, const char *name = "test")
     {
         std::string in = dir + "/" + name + ".sfx", out = dir + "/" + name + ".wav";

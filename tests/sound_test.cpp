@@ -507,12 +507,32 @@ std::string envOr(const char *name, const char *fallback)
 }
 
 // A fresh working folder: ./data points at the built archives.
+// Every scratch folder is removed when the test program ends, by the program that made it
+// (a child stopped through exit() leaves them to its parent).
+std::vector<std::string> scratchFolders;
+pid_t scratchOwner = 0;
+void removeScratchFolders()
+{
+    if (getpid() != scratchOwner || chdir("/tmp") != 0)
+        return;
+    for (const std::string &d : scratchFolders)
+        if (system(("rm -rf '" + d + "'").c_str()) != 0)
+            fprintf(stderr, "cannot remove %s\n", d.c_str());
+}
+
 std::string enterScratchFolder()
 {
     std::string build = envOr("ZEBLON_BUILD_DIR", kStartFolder.c_str());
     char tmpl[] = "/tmp/zeblon-sound-XXXXXX";
     const char *dir = mkdtemp(tmpl);
     EXPECT_NE(dir, nullptr);
+    if (dir == nullptr)
+        return "";
+    if (scratchOwner == 0) {
+        scratchOwner = getpid();
+        atexit(removeScratchFolders);
+    }
+    scratchFolders.push_back(dir);
     EXPECT_EQ(chdir(dir), 0);
     EXPECT_EQ(symlink((build + "/data").c_str(), "data"), 0);
     return dir;
@@ -843,6 +863,50 @@ TEST(Fatal, DamagedEffectsStopTheGameCleanly)
             EXPECT_EQ(r.out.rfind("Unable to load sound: ", 0), 0u) << c.what << ": " << r.out;
         else
             EXPECT_EQ(r.out, "") << c.what;
+    }
+}
+
+// The mixer's effect loader would hand anything that is no WAV to its music decoders (a tracker
+// module to the module library, MIDI to a synthesiser) and allocates what a WAV chunk claims:
+// only an uncompressed WAV of ours gets that far; everything else stops the game with a reason.
+TEST(Fatal, EffectsThatAreNoPlainWavAreRefusedWithTheirReason)
+{
+    std::vector<unsigned char> good = makeWav(2000, 300);
+    struct Case {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        std::string reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a module", makeModule(4, 1, 125, "not an effect"), "not a RIFF WAVE file"});
+    const char midi[] = "MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0";
+    cases.push_back({"MIDI", std::vector<unsigned char>(midi, midi + sizeof midi - 1), "not a RIFF WAVE file"});
+    // 58 bytes whose data chunk claims almost 4 GiB: the mixer would allocate that much.
+    std::vector<unsigned char> claim(good.begin(), good.begin() + 58);
+    claim[40] = 0xce;
+    claim[41] = 0x07;
+    claim[42] = claim[43] = 0xff;
+    cases.push_back({"huge claim", claim,
+                     "chunk \"data\" of 4294903758 bytes runs past the end of the file (58 bytes)"});
+    std::vector<unsigned char> slow = good;
+    slow[24] = 1; // 1 frame per second: the conversion to 44100 would make it 44100 times longer
+    slow[25] = slow[26] = slow[27] = 0;
+    cases.push_back({"1 Hz", slow,
+                     "format 1, 1 channels, 1 Hz, 16 bits: not 8- or 16-bit PCM, mono or stereo, 4000-96000 Hz"});
+    std::vector<unsigned char> adpcm = good;
+    adpcm[20] = 2;
+    cases.push_back({"ADPCM", adpcm,
+                     "format 2, 1 channels, 44100 Hz, 16 bits: not 8- or 16-bit PCM, mono or stereo, 4000-96000 Hz"});
+    std::vector<unsigned char> noData(good.begin(), good.begin() + 36);
+    cases.push_back({"no data chunk", noData, "no \"data\" chunk"});
+    for (const Case &c : cases) {
+        enterScratchFolder();
+        mkdir("sound", 0755);
+        writeFile("sound/jump.wav", c.bytes.data(), c.bytes.size());
+        ChildResult r = inChild(openAndLoadEffects);
+        EXPECT_TRUE(r.exited) << c.what;
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, "Unable to load sound: " + c.reason + "\n") << c.what;
     }
 }
 

@@ -184,6 +184,29 @@ TEST_F(DemoTest, ADirectionHeldThroughTheLevelStartFreezeCountsFromItsEnd) {
     }
 }
 
+// With "use up to jump" on, up held through the freeze does not jump either: like jump, it
+// needs a fresh press.
+TEST_F(DemoTest, UpAsJumpHeldThroughTheFreezeNeedsAFreshPress) {
+    testMap(kFlat);
+    ASSERT_EQ(levelmap::writeFile((dir + "/zeblon.cfg").c_str(), "up2jump=1\n", 10), 0);
+    Trace first = play(120);
+    int t0 = frameTick(first, 0);
+    ASSERT_GT(t0, 0);
+    const char *kUpKey = "82 1073741906";
+    events.clear();
+    key(5, kReturn);
+    down(t0 + 40, kUpKey);
+    up(t0 + 110, kUpKey);
+    down(t0 + 120, kUpKey);
+    Trace t = play(t0 + 150);
+    long r81 = frameRow(t, 81), r119 = frameRow(t, 119), r130 = frameRow(t, 130);
+    ASSERT_GE(r81, 0);
+    ASSERT_GE(r130, 0);
+    for (long k = r81; k <= r119; k++)
+        ASSERT_EQ(t.get(k, "y"), 192) << "frame " << t.get(k, "i");
+    EXPECT_LT(t.get(r130, "y"), 192) << "the fresh press jumps";
+}
+
 // A demo recorded while the freeze swallows a held key replays to the same frames.
 TEST_F(DemoTest, AHeldKeyThroughTheFreezeReplaysIdentically) {
     testMap(kFlat);

@@ -945,3 +945,30 @@ TEST_F(HeroTest, AOneScreenLevelNeverScrolls) {
     }
     EXPECT_EQ(hero.x, 0);
 }
+
+// The hunger meter's price of each kind of frame on open ground: walking 40 per frame either
+// way (held direction, the hero moving), standing 20; nothing else is charged.
+TEST_F(HeroTest, WalkingCostsFortyPerFrameAndStandingTwenty) {
+    map({"...............................",
+         "...............................",
+         "###############################",
+         "###############################"});
+    place(160, 192);
+    settle();
+    struct Case {
+        const char *what;
+        int left, right, frames, cost;
+    } cases[] = {
+        {"walking right", 0, 1, 12, 12 * 40},
+        {"walking left", 1, 0, 12, 12 * 40},
+        {"standing", 0, 0, 12, 12 * 20},
+    };
+    for (const Case &c : cases) {
+        int e = energyLeft, x = hero.x;
+        frames(c.frames, c.left, c.right, 0, 0, 0);
+        EXPECT_EQ(e - energyLeft, c.cost) << c.what;
+        if (c.left || c.right) {
+            EXPECT_NE(hero.x, x) << c.what << ": the hero moved";
+        }
+    }
+}

@@ -4,13 +4,13 @@
 Reads one callgrind output file (--compress-strings=no --compress-pos=no, the main thread
 only, collected inside run()) and prints one line:
 
-    frames N total T logic L drawing D scaling S upload U present P loads O
+    frames N total T logic L drawing D scaling S upload U present P loads O [darken K]
 
 each a count of instructions per presented frame (millions, three decimals), loads being the
 one-off level, music and effect loading averaged over the frames. The split:
   present  SDL_RenderClear + SDL_RenderCopy + SDL_RenderPresent called by flipScreen
   upload   SDL_LockTexture + SDL_UnlockTexture (+ SDL_UpdateTexture) called by flipScreen
-  scaling  filterFrame called by flipScreen (format conversion, 2x filters)
+  scaling  filterFrame called by the presentation (format conversion, 2x filters)
   drawing  the level picture, the menu and every other screen's drawing into the game
            surface: drawScreen and the other drawers, less the presentation they call
   logic    everything else in the game loop
@@ -97,7 +97,8 @@ def main():
     flip = total_into("flipScreen")
     present = called_by("flipScreen", PRESENT)
     upload = called_by("flipScreen", UPLOAD)
-    scaling = called_by("flipScreen", ("filterFrame",))
+    scaling = sum(cost for (a, b), cost in edges.items()
+                  if b == "filterFrame" and a in ("flipScreen", "fillPicture"))
     # Share of each function's cost spent presenting or pacing (flipScreen, controlFPS),
     # passed up the call graph in proportion to the calls' costs.
     callees = collections.defaultdict(list)
@@ -131,9 +132,14 @@ def main():
     pace = total_into("controlFPS")
     logic = total - drawing - flip - pace - loads
     per = lambda v: v / frames / 1e6
-    print("frames %d total %.3f logic %.3f drawing %.3f scaling %.3f upload %.3f present %.3f "
-          "loads %.3f" % (frames, per(total - loads), per(logic), per(drawing), per(scaling),
-                          per(upload), per(present), per(loads)))
+    line = ("frames %d total %.3f logic %.3f drawing %.3f scaling %.3f upload %.3f present %.3f "
+            "loads %.3f" % (frames, per(total - loads), per(logic), per(drawing), per(scaling),
+                            per(upload), per(present), per(loads)))
+    # One darkening of the whole game surface, where the run has any.
+    darkens = sum(n for (a, b), n in counts.items() if b == "darken" and a != "darken")
+    if darkens:
+        line += " darken %.3f" % (total_into("darken") / darkens / 1e6)
+    print(line)
 
 
 if __name__ == "__main__":

@@ -11,12 +11,15 @@
 // level before is written next to it; level 1 starts as a new game), the level, the tally
 // and the start of the next level. A first short run of the program up to the level start
 // tells the tick of the level's first frame and the state of the random generator there
-// (the trace's "start level" note), so the copies are stepped from exactly the program's
-// state. The search is a beam over time: every two frames each kept state tries each input,
+// (the line the program writes to ZEBLON_LEVEL_STARTS), so the copies are stepped from
+// exactly the program's state. The map is copied as the cells a step changed (the game
+// reports every block write through blockWritten), the rest of the state whole. The search is a beam over time: every two frames each kept state tries each input,
 // the candidates are ranked by an estimate of the frames still to go (a distance field over
 // the places the hero can stand, computed on the level's blocks) and by the hunger left, and
-// the best few hundred distinct ones go on. A state whose hero dies is dropped: every demo
-// finishes its level on the first life.
+// the best few hundred distinct ones go on (at most six to a map cell, so that a way back or
+// a wait for a lift stays open). The field is built again for every shape of the level the
+// play makes (gates shut, ground crumbled) and, through the spikes, for a boosted hero. A
+// state whose hero dies is dropped: every demo finishes its level on the first life.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -88,6 +91,14 @@ std::string makeRunDir(const std::string &build, int lev) {
     if (symlink((build + "/data").c_str(), (dir + "/data").c_str()) != 0) {
         perror("symlink");
         exit(1);
+    }
+    if (getenv("LEVELSOLVE_MAPS")) {
+        // trying level files not yet built into the data: loose files override the archive
+        char name[32];
+        snprintf(name, sizeof name, "/level%02d.bin", lev);
+        std::string from = std::string(getenv("LEVELSOLVE_MAPS")) + name;
+        if (symlink(from.c_str(), (dir + name).c_str()) != 0)
+            perror(from.c_str());
     }
     if (lev >= 2) {
         // the level before completed, under the mask 0x1234
@@ -540,7 +551,8 @@ int bossEstimate() {
 
 // ---- the search ----
 // LEVELSOLVE_DEBUG=1 prints the beam every LEVELSOLVE_EVERY steps (50), LEVELSOLVE_FIELD=1 the
-// field over the blocks: for a level the search cannot finish.
+// field over the blocks: for a level the search cannot finish. LEVELSOLVE_MAPS=DIR plays
+// DIR/levelNN.bin instead of the built level (a level being drawn).
 
 struct Tree {
     int parent;
@@ -643,7 +655,7 @@ Found search(const Snap &start, int beamWidth, int maxFrames) {
     int goalTree = -1, goalLayer = -1;
     std::set<unsigned long long> goalSigs;
     long bestEnergy = -1;
-    const int kGrace = 20;   // layers searched on after the first finish, for other routes
+    const int kGrace = 75;   // steps searched on after the first finish (150 frames), for other routes
     for (int layer = 0; layer * kBlockFrames < maxFrames && !beam.empty(); layer++) {
         if (goalTree >= 0 && layer > goalLayer + kGrace)
             break;
@@ -679,7 +691,9 @@ Found search(const Snap &start, int beamWidth, int maxFrames) {
                 applied = &n.delta;
                 c.treeIx = (int)tree.size();
                 tree.push_back({n.treeIx, (unsigned char)act});
-                int cell = (((c.snap.hero.x + 8) >> 4) << 4) | ((c.snap.hero.y + 8) >> 6);
+                // the road taken: high, middle or low (rows 0-4, 5-9, 10-14), ten columns at a time
+                int row = std::max(0, std::min(kMapRows - 1, (c.snap.hero.y + 8) >> 4));
+                int cell = ((c.snap.hero.x + 8) >> 4) / 10 * 4 + row / 5;
                 c.sig = n.sig;
                 c.sigCell = n.sigCell;
                 if (cell != c.sigCell) {
@@ -994,6 +1008,7 @@ std::string checkReplay(const std::string &build, int lev, const std::string &de
             rowOf[rows[r]["i"]] = r;
             lastFrame = std::max(lastFrame, rows[r]["i"]);
         }
+    int agreed = -1;
     for (const Check &c : d.checks) {
         auto it = rowOf.find(c.frame);
         if (it == rowOf.end()) {
@@ -1006,11 +1021,12 @@ std::string checkReplay(const std::string &build, int lev, const std::string &de
         const TraceRow &r = rows[it->second];
         if (r["x"] != c.x || r["y"] != c.y || r["energyLeft"] != c.energy || r["lives"] < 3 || r["dying"] != 0) {
             snprintf(msg, sizeof msg,
-                     "level %d: the replay left the route by frame %d: expected hero at %d,%d with hunger %d, "
-                     "the game has %ld,%ld with hunger %ld (lives %ld, dying %ld)",
-                     lev, c.frame, c.x, c.y, c.energy, r["x"], r["y"], r["energyLeft"], r["lives"], r["dying"]);
+                     "level %d: the replay left the route between frames %d and %d: expected hero at %d,%d with "
+                     "hunger %d, the game has %ld,%ld with hunger %ld (lives %ld, dying %ld)",
+                     lev, agreed, c.frame, c.x, c.y, c.energy, r["x"], r["y"], r["energyLeft"], r["lives"], r["dying"]);
             return msg;
         }
+        agreed = c.frame;
     }
     size_t fin = rowOf.count(d.finish) ? rowOf[d.finish] : rows.size();
     if (fin >= rows.size() || rows[fin]["madeIt"] == 0 || rows[fin]["madeIt"] == 3) {
@@ -1069,14 +1085,35 @@ std::string levelIdeas(const std::string &source, int lev) {
     std::ifstream in(source + path);
     std::string line, ideas;
     std::string about;   // older sources: "; levelNN -- what it is about"
+    int inIdeas = 0;
     while (std::getline(in, line) && !line.empty() && line[0] == ';') {
-        if (line.compare(0, 9, "; ideas: ") == 0)
+        // "; ideas: ..." and the indented comment lines that go on with it
+        if (inIdeas && line.compare(0, 3, ";  ") == 0) {
+            size_t from = line.find_first_not_of("; ");
+            if (from != std::string::npos)
+                ideas += " " + line.substr(from);
+            continue;
+        }
+        inIdeas = line.compare(0, 9, "; ideas: ") == 0;
+        if (inIdeas)
             ideas = line.substr(9);
         size_t dash = line.find(" -- ");
         if (about.empty() && dash != std::string::npos)
             about = line.substr(dash + 4);
     }
     return ideas.empty() ? about : ideas;
+}
+
+std::string levelField(const std::string &source, int lev, const char *key) {
+    char path[64];
+    snprintf(path, sizeof path, "/assets/maps/level%02d.txt", lev);
+    std::ifstream in(source + path);
+    std::string line;
+    size_t n = strlen(key);
+    while (std::getline(in, line) && !line.empty() && line[0] == ';')
+        if (line.compare(0, n, key) == 0)
+            return line.substr(n);
+    return "";
 }
 
 int writeTable(const std::string &source, const std::string &out) {
@@ -1102,12 +1139,14 @@ int writeTable(const std::string &source, const std::string &out) {
                "  the frame that finishes it, at 60 frames a second;\n"
                "- *food*: items the found route eats; *lowest hunger*: the lowest the hunger meter\n"
                "  gets on the way, in per cent of a full meter (the closest call);\n"
-               "- *lives lost*: on the found route (the goal is 0); *routes*: how many different ways\n"
-               "  (by the parts of the level passed) the search finished the level in its last steps.\n\n"
+               "- *lives lost*: on the found route (the search keeps only routes on the first life, so\n"
+               "  this is 0 wherever a demo exists); *routes*: how many different ways\n"
+               "  the search finished the level within 150 frames of its first finish, told apart by\n"
+               "  the road taken (high, middle or low rows) in every ten columns.\n\n"
                "Regenerate after a level edit: `cmake --build build --target level_demos` (the demos,\n"
                "then this table). Overview strips: `cmake --build build --target levelshots`, then\n"
                "`build/levelshots/levelNN.png` (not kept in the repository).\n\n"
-               "| Level | World | Length | Ideas introduced | Frames | Food | Lowest hunger | Lives lost | Routes | Strip |\n"
+               "| Level | World | Length | Name: ideas introduced | Frames | Food | Lowest hunger | Lives lost | Routes | Strip |\n"
                "|---:|---|---:|---|---:|---:|---:|---:|---:|---|\n");
     for (int lev = 1; lev <= kBossLevel; lev++) {
         char demo[64];
@@ -1120,6 +1159,9 @@ int writeTable(const std::string &source, const std::string &out) {
                        &food, &lowest, &lost, &routes) == 5)
                 break;
         std::string ideas = levelIdeas(source, lev);
+        std::string name = levelField(source, lev, "; name: ");
+        if (!name.empty())
+            ideas = "**" + name + "**: " + ideas;
         for (char &c : ideas)
             if (c == '|')
                 c = '/';

@@ -1,0 +1,29 @@
+// mediacheck.h -- the checks a picture's or a sound effect's bytes pass before a platform decoder gets them
+#ifndef MEDIACHECK_H
+#define MEDIACHECK_H
+
+// The platform's BMP reader allocates the picture from the header's width and height before it
+// reads a single pixel, so a file of a kilobyte can ask for gigabytes. The largest picture of
+// the game is a 320 x 240 screen; every side up to 4096 pixels is allowed, far above that.
+const int BMP_MAX_SIDE = 4096;              // pixels, width and height alike
+const int BMP_MAX_ROW_BYTES = 4096 * 4;     // one stored row at 32 bits per pixel
+const int BMP_REASON_BYTES = 160;           // room for the longest reason text (pictures and effects)
+
+// 1 when the picture's dimensions and row size keep the bounds above and its pixel rows lie
+// inside the length bytes; else 0, with the reason written to reason (BMP_REASON_BYTES).
+// Bytes that do not start with the "BM" magic are left to the reader, which refuses them
+// before it allocates anything.
+int checkBitmap(const unsigned char *data, int length, char *reason);
+
+// ---- sound effects ----------------------------------------------------------------------------
+// The mixer's effect loader takes any format its music decoders know (tracker modules through
+// the same library as our music, MIDI, MP3, FLAC, Ogg), and its WAV reader allocates what a
+// chunk header claims. Every effect of ours is an uncompressed PCM WAV, so only that passes:
+// "RIFF" and "WAVE", every chunk inside the file, PCM of 8 or 16 bits, one or two channels,
+// 4000 to 96000 frames per second (the conversion to the device's rate multiplies the size).
+const int WAV_MIN_RATE = 4000, WAV_MAX_RATE = 96000; // frames per second
+
+// 1 when the bytes are such a WAV; else 0, with the reason written to reason (BMP_REASON_BYTES).
+int checkWave(const unsigned char *data, int length, char *reason);
+
+#endif
