@@ -35,7 +35,7 @@ const Key kUp     = {82, 1073741906};
 
 const int kMaxHeld = 8;
 
-struct Held { Key key; int releaseTick; };
+struct Held { Key key; int releaseTick; int onTitle; };
 
 Held held[kMaxHeld];          // keys down now, each with the read that lets it go
 int heldCount = 0;
@@ -57,6 +57,8 @@ unsigned nextRandom()
 int chance(int percent) { return (int)(nextRandom() % 1000) < percent * 10; }
 int between(int low, int high) { return low + (int)(nextRandom() % (unsigned)(high - low + 1)); }
 
+int onTitleMenu() { return strcmp(runningScreen, "game") == 0 && level == 0; }
+
 int isHeld(Key k)
 {
     for (int i = 0; i < heldCount; i++)
@@ -71,19 +73,48 @@ void press(Key k, int tick, int reads)
     if (isHeld(k) || heldCount == kMaxHeld)
         return;
     keyEvent(1, k.scancode, k.keycode);
-    held[heldCount++] = {k, tick + (reads < 1 ? 1 : reads)};
+    held[heldCount++] = {k, tick + (reads < 1 ? 1 : reads), onTitleMenu()};
 }
 
 void releaseDue(int tick)
 {
     for (int i = 0; i < heldCount;) {
-        if (held[i].releaseTick <= tick) {
+        // Keys held from a level wait on the title: see leaveKeysFromPlay.
+        if (held[i].releaseTick <= tick && (held[i].onTitle || !onTitleMenu())) {
             keyEvent(0, held[i].key.scancode, held[i].key.keycode);
             held[i] = held[--heldCount];
         } else {
             i++;
         }
     }
+}
+
+// A level can end while keys are down (a death, the pause menu's EXIT). Let go on the title,
+// each is typed: up or left would move the cursor back (from NEW GAME onto EXIT) and jump or
+// start would then choose it. So they go one a read, never while EXIT is selected. Returns 1
+// while such keys are left.
+int leaveKeysFromPlay(int tick)
+{
+    int i = 0;
+    while (i < heldCount && held[i].onTitle)
+        i++;
+    if (i == heldCount)
+        return 0;
+    if (workflow == 5) {
+        for (int j = 0; j < heldCount; j++)
+            if (!held[j].onTitle && (held[j].key.scancode == kDown.scancode ||
+                                     held[j].key.scancode == kRight.scancode)) {
+                keyEvent(0, held[j].key.scancode, held[j].key.keycode);
+                held[j] = held[--heldCount];
+                return 1;
+            }
+        if (!isHeld(kDown))
+            press(kDown, tick, 1);
+        return 1;
+    }
+    keyEvent(0, held[i].key.scancode, held[i].key.keycode);
+    held[i] = held[--heldCount];
+    return 1;
 }
 
 // Intro screens, the story pages and other waits: a confirm now and then.
@@ -200,6 +231,8 @@ void player(int tick)
         exitGame();
         exit(0);
     }
+    if (onTitleMenu() && leaveKeysFromPlay(tick))
+        return;
     if (strcmp(runningScreen, "game") != 0)
         introPlayer(tick);
     else if (level == 0)
