@@ -464,7 +464,7 @@ void darkenPixels(void *pixels, int pitch, int w, int h, int bytes, Uint32 low) 
 // The scanline filter of method 3 as a surface operation: screen into fscreen, same format
 // ---------------------------------------------------------------------------
 
-void Scanline2x() {
+void filterScreen2x(FilterKind kind) {
     if (!screen || !fscreen) return;
     if (fscreen->format->BytesPerPixel != screen->format->BytesPerPixel) return;
     PixelConvert same;
@@ -473,8 +473,10 @@ void Scanline2x() {
     SDL_LockSurface(screen);
     PixelRows src = {screen->pixels, screen->pitch, screen->w < fscreen->w / 2 ? screen->w : fscreen->w / 2,
                      screen->h < fscreen->h / 2 ? screen->h : fscreen->h / 2};
-    filterFrame(FILTER_SCANLINE, &src, fscreen->pixels, fscreen->pitch, &same,
+    filterFrame(kind, &src, fscreen->pixels, fscreen->pitch, &same,
                 scanlineDarkMask(screen->format), channelLowBits(screen->format));
     SDL_UnlockSurface(screen);
     SDL_UnlockSurface(fscreen);
 }
+
+void Scanline2x() { filterScreen2x(FILTER_SCANLINE); }

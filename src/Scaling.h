@@ -61,6 +61,9 @@ Uint32 channelLowBits(const SDL_PixelFormat *f);   // lowest bit of every channe
 // half alpha gives, done as one mask and one shift per word.
 void darkenPixels(void *pixels, int pitch, int w, int h, int bytes, Uint32 low);
 
-void Scanline2x();              // filters all of screen (320 x 240) into all of fscreen (640 x 480); 2, 3 or 4 bytes a pixel
+// One 2x filter from all of screen (320 x 240) into all of fscreen (640 x 480), same format of
+// 2, 3 or 4 bytes a pixel; nothing when either is missing or their depths differ.
+void filterScreen2x(FilterKind kind);
+void Scanline2x();              // filterScreen2x(FILTER_SCANLINE)
 
 #endif

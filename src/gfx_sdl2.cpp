@@ -281,20 +281,7 @@ void darken() {
 // and straight edges stay as sharp as plain doubling; stair-stepped diagonals get a half-tone
 // between the two colours, which smooths their jaggies. Neighbours past the border repeat
 // the border pixel.
-void gfxAntialias2x() {
-    if (!screen || !fscreen) return;
-    if (fscreen->format->BytesPerPixel != screen->format->BytesPerPixel) return;
-    PixelConvert same;
-    if (!pixelConvertInit(&same, screen->format, screen->format)) return;
-    SDL_LockSurface(fscreen);
-    SDL_LockSurface(screen);
-    PixelRows src = {screen->pixels, screen->pitch, screen->w < fscreen->w / 2 ? screen->w : fscreen->w / 2,
-                     screen->h < fscreen->h / 2 ? screen->h : fscreen->h / 2};
-    filterFrame(FILTER_ANTIALIAS, &src, fscreen->pixels, fscreen->pitch, &same,
-                scanlineDarkMask(screen->format), channelLowBits(screen->format));
-    SDL_UnlockSurface(screen);
-    SDL_UnlockSurface(fscreen);
-}
+void gfxAntialias2x() { filterScreen2x(FILTER_ANTIALIAS); }
 
 // How a scaling method reaches the screen: the loop that fills the picture, its size in game
 // pixels, and the renderer's sampling when it scales the picture further.

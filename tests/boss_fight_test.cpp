@@ -16,16 +16,6 @@
 
 namespace {
 
-std::string absolute(const char *env, const char *fallback) {
-    std::string dir = getenv(env) ? getenv(env) : fallback;
-    if (dir[0] != '/') {
-        char here[4096];
-        if (getcwd(here, sizeof here))
-            dir = std::string(here) + "/" + dir;
-    }
-    return dir;
-}
-
 class BossFight : public ::testing::Test {
 protected:
     std::string dir;
@@ -34,7 +24,7 @@ protected:
         char tmpl[] = "/tmp/zeblon-boss-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        std::string data = absolute("ZEBLON_BUILD_DIR", ".") + "/data";
+        std::string data = testFolder("ZEBLON_BUILD_DIR", ".") + "/data";
         ASSERT_EQ(symlink(data.c_str(), (dir + "/data").c_str()), 0);
         // Level 33 completed, under the mask 0x1234: CONTINUE opens the boss level.
         std::ofstream save(dir + "/savegame.dat", std::ios::binary);
@@ -48,22 +38,15 @@ protected:
             ADD_FAILURE() << "cannot remove " << dir;
     }
 
-    // The scanline presentation is the quickest headless one; the game's course does not
-    // depend on it.
     Trace play(const std::string &demo) {
-        std::string bin = absolute("ZEBLON_BUILD_DIR", ".") + "/zeblon";
-        std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + bin +
-                          "' -timedemo '" + demo + "' -trace trace.txt -w -sl2 > out.txt 2>&1";
-        EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
         Trace t;
-        if (readTraceFile(dir + "/trace.txt", &t) != 0)
-            ADD_FAILURE() << "no trace";
+        EXPECT_EQ(playTimedDemo(dir, demo, &t), 0) << demo << " in " << dir;
         return t;
     }
 };
 
 TEST_F(BossFight, TenStompsInOneLifeWinTheLastLevelAndTheEndingLeadsToTheTitle) {
-    Trace t = play(absolute("ZEBLON_SOURCE_DIR", "..") + "/tests/demos/boss_fight.demo");
+    Trace t = play(testFolder("ZEBLON_SOURCE_DIR", "..") + "/tests/demos/boss_fight.demo");
     ASSERT_FALSE(t.rows.empty());
 
     size_t first = 0;

@@ -21,16 +21,6 @@ namespace {
 const int kLevels = 34;
 const int kTallyFrames = 200;   // the tally's frames before it waits for a key
 
-std::string absolute(const char *env, const char *fallback) {
-    std::string dir = getenv(env) ? getenv(env) : fallback;
-    if (dir[0] != '/') {
-        char here[4096];
-        if (getcwd(here, sizeof here))
-            dir = std::string(here) + "/" + dir;
-    }
-    return dir;
-}
-
 struct Expected {
     int frame, x, y, energy;
 };
@@ -66,7 +56,7 @@ protected:
         char tmpl[] = "/tmp/zeblon-leveldemo-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        std::string data = absolute("ZEBLON_BUILD_DIR", ".") + "/data";
+        std::string data = testFolder("ZEBLON_BUILD_DIR", ".") + "/data";
         ASSERT_EQ(symlink(data.c_str(), (dir + "/data").c_str()), 0);
     }
 
@@ -84,13 +74,8 @@ protected:
     }
 
     Trace play(const std::string &demo) {
-        std::string bin = absolute("ZEBLON_BUILD_DIR", ".") + "/zeblon";
-        std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + bin +
-                          "' -timedemo '" + demo + "' -trace trace.txt -w -sl2 > out.txt 2>&1";
-        EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
         Trace t;
-        if (readTraceFile(dir + "/trace.txt", &t) != 0)
-            ADD_FAILURE() << "no trace";
+        EXPECT_EQ(playTimedDemo(dir, demo, &t), 0) << demo << " in " << dir;
         return t;
     }
 };
@@ -99,7 +84,7 @@ TEST_P(LevelDemo, TheGameFinishesTheLevelAlongTheFoundRoute) {
     const int lev = GetParam();
     char name[64];
     snprintf(name, sizeof name, "/tests/demos/levels/level%02d.demo", lev);
-    std::string demo = absolute("ZEBLON_SOURCE_DIR", "..") + name;
+    std::string demo = testFolder("ZEBLON_SOURCE_DIR", "..") + name;
     DemoRoute route = readRoute(demo);
     ASSERT_FALSE(route.at.empty()) << "level " << lev << ": no demo with a route at " << demo
                                    << " (make them with: cmake --build build --target level_demos)";
@@ -169,7 +154,7 @@ TEST_P(LevelDemo, TheGameFinishesTheLevelAlongTheFoundRoute) {
 // The solver starts its copies where the program's own level start is: the line written to
 // ZEBLON_LEVEL_STARTS names the tick and the hero's place of the level's first frame.
 TEST_F(LevelDemo, LevelStartsNameTheFirstFrameOfEachLevel) {
-    std::string demo = absolute("ZEBLON_SOURCE_DIR", "..") + "/tests/demos/levels/level01.demo";
+    std::string demo = testFolder("ZEBLON_SOURCE_DIR", "..") + "/tests/demos/levels/level01.demo";
     std::string starts = dir + "/starts.txt";
     setenv("ZEBLON_LEVEL_STARTS", starts.c_str(), 1);
     Trace t = play(demo);

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 struct Trace {
@@ -48,6 +49,32 @@ inline int readTraceFile(const std::string &path, Trace *t) {
             t->rows.push_back(row);
     }
     return 0;
+}
+
+// The folder an environment variable names (ZEBLON_BUILD_DIR, ZEBLON_SOURCE_DIR), or the
+// fallback, as an absolute path: the program runs in a folder of its own.
+inline std::string testFolder(const char *env, const char *fallback) {
+    std::string dir = getenv(env) ? getenv(env) : fallback;
+    if (dir[0] != '/') {
+        char here[4096];
+        if (getcwd(here, sizeof here))
+            dir = std::string(here) + "/" + dir;
+    }
+    return dir;
+}
+
+// Replays demo with -timedemo and -trace in dir, headless, and reads the trace into t. The
+// scanline presentation is the quickest headless one; the game's course does not depend on
+// it. Returns the shell's status of the run (0 when the program ended well), or -1 when
+// there is no trace.
+inline int playTimedDemo(const std::string &dir, const std::string &demo, Trace *t) {
+    std::string bin = testFolder("ZEBLON_BUILD_DIR", ".") + "/zeblon";
+    std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + bin +
+                      "' -timedemo '" + demo + "' -trace trace.txt -w -sl2 > out.txt 2>&1";
+    int status = system(cmd.c_str());
+    if (readTraceFile(dir + "/trace.txt", t) != 0)
+        return -1;
+    return status;
 }
 
 #endif
