@@ -21,7 +21,16 @@ import sys
 import tempfile
 import time
 
-DISPLAY = ":81"
+def free_display(first=81):
+    """The first X display number from `first` up that no server holds: a server already on
+    it would be measured in place of ours (its CPU would read as zero)."""
+    n = first
+    while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+        n += 1
+    return ":%d" % n
+
+
+DISPLAY = free_display()
 HZ = os.sysconf("SC_CLK_TCK")
 
 # ---------------------------------------------------------------------------
