@@ -20,7 +20,7 @@ SDL_Surface *fscreen = nullptr;
 SDL_Surface *black = nullptr;
 VideoOutput *sdl2 = nullptr;
 
-Uint32 BLACK, RED, DRED, BLUE, LBLUE, DBLUE, PURPLE, GREY, LGREY, DGREY;
+Uint32 BLACK, RED, DRED, BLUE, LBLUE, DBLUE, PURPLE, GREY, LGREY, DGREY, INK;
 
 SDL_Surface *blocks[kBlockCount];
 SDL_Surface *wblocks[kWaterFrames][2];
@@ -246,6 +246,7 @@ void gfxInitColors() {
     GREY = SDL_MapRGB(f, 128, 128, 128);
     LGREY = SDL_MapRGB(f, 192, 192, 192);
     DGREY = SDL_MapRGB(f, 96, 96, 96);
+    INK = SDL_MapRGB(f, 28, 20, 36);    // palette key k, the outline the big font is drawn with
 }
 
 void gfxPrepareBlackScreen() {
@@ -690,6 +691,18 @@ int drawTextCenterAt(SDL_Surface *target, const char *text, int y, SpriteFont *f
     int x = kScreenWidth / 2 - length * (advanceOf(f) >> 1);
     drawRun(target, text, length, x, y, f);
     return x;
+}
+
+void drawTextBandCenterAt(SDL_Surface *target, int length, int y, SpriteFont *f) {
+    if (!f || f->count < 1 || length < 1) return;
+    int advance = advanceOf(f);
+    int x = kScreenWidth / 2 - length * (advance >> 1);
+    fillRect(target, x - kTextBandMargin, y, length * advance + 2 * kTextBandMargin, f->glyph[0]->h, INK);
+}
+
+int drawTextCenterOnBand(SDL_Surface *target, const char *text, int y, SpriteFont *f) {
+    drawTextBandCenterAt(target, text ? (int)strlen(text) : 0, y, f);
+    return drawTextCenterAt(target, text, y, f);
 }
 
 void drawNumberAt(SDL_Surface *target, int value, int x, int y, int width, int zeroPad,

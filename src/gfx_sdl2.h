@@ -46,6 +46,7 @@ extern Uint32 PURPLE;           // (255, 0, 255)
 extern Uint32 GREY;             // (128, 128, 128)
 extern Uint32 LGREY;            // (192, 192, 192)
 extern Uint32 DGREY;            // (96, 96, 96)
+extern Uint32 INK;              // (28, 20, 36): the fonts' dark outline, also the band behind overlay text
 
 void gfxBeforeVideoInit();      // settings the platform reads when its video starts; call before SDL_Init
 SDL_Surface *gfxSetVideoMode(); // (re)opens window and renderer from fs and bpp; returns the new game surface or null
@@ -94,5 +95,12 @@ void drawTextAt(SDL_Surface *target, const char *text, int x, int y, SpriteFont 
 void drawTextNAt(SDL_Surface *target, const char *text, int n, int x, int y, SpriteFont *f); // at most n characters
 int drawTextCenterAt(SDL_Surface *target, const char *text, int y, SpriteFont *f); // centred on x 160; returns the start x
 void drawNumberAt(SDL_Surface *target, int value, int x, int y, int width, int zeroPad, SpriteFont *f); // right-aligned in width cells
+
+// Text over the dimmed scene (pause menu, messages) stands on a band of INK: the band covers the
+// cells of a centred line of length characters and kTextBandMargin pixels either side, rows y to
+// y + the glyph height, so no block, food or monster shows between its letters or words.
+const int kTextBandMargin = 4;  // pixels of band left of the first and right of the last letter
+void drawTextBandCenterAt(SDL_Surface *target, int length, int y, SpriteFont *f);
+int drawTextCenterOnBand(SDL_Surface *target, const char *text, int y, SpriteFont *f); // band, then the text; returns the start x
 
 #endif
