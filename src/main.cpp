@@ -841,14 +841,14 @@ static int gameOver() {
             updateMonsters(&hero);
             drawScreen(frameNo, &hero, 0);
             frameNo++;
-            drawTextCenterAt(screen, text(92), 64, fontbig);
-            drawTextCenterAt(screen, scoreText, 168, fontbig);
+            drawTextCenterOnBand(screen, text(92), 64, fontbig);
+            drawTextCenterOnBand(screen, scoreText, 168, fontbig);
             if ((frameNo & 32) == 0) {
                 if (pooAction && pooAccident)
                     blitImage(pooAccident, (kScreenWidth - pooAccident->w) / 2,
                               (kScreenHeight - pooAccident->h) / 2, screen);
                 else
-                    drawTextCenterAt(screen, messageString, 116, fontbig);
+                    drawTextCenterOnBand(screen, messageString, 116, fontbig);
             }
             flipScreen();
             controlFPS();
@@ -875,8 +875,8 @@ static int gameOver() {
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             darken();
-            drawTextCenterAt(screen, text(93), 96, fontbig);
-            drawTextCenterAt(screen, text(68), 144, font);
+            drawTextCenterOnBand(screen, text(93), 96, fontbig);
+            drawTextCenterOnBand(screen, text(68), 144, font);
             if (continueyes)
                 blitImage(continueyes, 16, 96, screen);
             if (continueno)
