@@ -346,8 +346,38 @@ static void fillPicture(const PresentWay &way, void *pixels, int pitch) {
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
 }
 
+// The picture on display while screen is being drawn over without a present (a level start).
+static SDL_Surface *shownCopy = nullptr;   // allocated at the first hold, in screen's format
+static int shownHeld = 0;                  // 1 from a hold to the next present
+
+void gfxHoldShownPicture() {
+    if (!screen) return;
+    if (shownCopy && (shownCopy->format->format != screen->format->format ||
+                      shownCopy->w != screen->w || shownCopy->h != screen->h)) {
+        SDL_FreeSurface(shownCopy);
+        shownCopy = nullptr;
+    }
+    if (!shownCopy)
+        shownCopy = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, screen->format->BitsPerPixel,
+                                                   screen->format->format);
+    if (!shownCopy) return;                 // no copy: a shot then saves screen as it is
+    SDL_LockSurface(screen);
+    SDL_LockSurface(shownCopy);
+    for (int y = 0; y < screen->h; y++)
+        memcpy((Uint8 *)shownCopy->pixels + y * shownCopy->pitch, (const Uint8 *)screen->pixels + y * screen->pitch,
+               (size_t)screen->w * screen->format->BytesPerPixel);
+    SDL_UnlockSurface(shownCopy);
+    SDL_UnlockSurface(screen);
+    shownHeld = 1;
+}
+
+SDL_Surface *gfxShownPicture() {
+    return shownHeld && shownCopy ? shownCopy : screen;
+}
+
 void flipScreen() {
     int method = ScalingMethod;
+    shownHeld = 0;                          // from now on the display shows screen again
     if (!sdl2 || !screen) return;
     PresentWay way = presentWay(method);
 

@@ -57,6 +57,12 @@ void flipScreen();              // presents screen by ScalingMethod, then calls 
 void gfxShutdown();             // destroys texture, renderer and window; sdl2 = null
 void gfxAntialias2x();          // the antialias filter of method 5: screen (320 x 240) into fscreen (640 x 480)
 
+// What the display shows. Every screen polls input after presenting or before drawing, so screen
+// normally holds the picture on display; a level start clears screen and loads its map before its
+// first frame is drawn, and holds a copy of the shown picture first, kept until the next present.
+void gfxHoldShownPicture();     // copies screen, the picture last presented, until the next flipScreen
+SDL_Surface *gfxShownPicture(); // the held copy while there is one, else screen (F12 saves this)
+
 // ---- surfaces, sprites and block images ----
 
 const int kBlockCount = 280;    // 16 x 16 block images cut from the tile sheet, 20 per row
@@ -96,9 +102,10 @@ void drawTextNAt(SDL_Surface *target, const char *text, int n, int x, int y, Spr
 int drawTextCenterAt(SDL_Surface *target, const char *text, int y, SpriteFont *f); // centred on x 160; returns the start x
 void drawNumberAt(SDL_Surface *target, int value, int x, int y, int width, int zeroPad, SpriteFont *f); // right-aligned in width cells
 
-// Text over the dimmed scene (pause menu, messages) stands on a band of INK: the band covers the
-// cells of a centred line of length characters and kTextBandMargin pixels either side, rows y to
-// y + the glyph height, so no block, food or monster shows between its letters or words.
+// Text over the level scene (pause menu, messages, tally, game over, name entry) stands on a band
+// of INK: the band covers the cells of a centred line of length characters and kTextBandMargin
+// pixels either side, rows y to y + the glyph height, so no block, food or monster shows between
+// its letters or words.
 const int kTextBandMargin = 4;  // pixels of band left of the first and right of the last letter
 void drawTextBandCenterAt(SDL_Surface *target, int length, int y, SpriteFont *f);
 int drawTextCenterOnBand(SDL_Surface *target, const char *text, int y, SpriteFont *f); // band, then the text; returns the start x

@@ -948,6 +948,8 @@ int run(int testMode) {
                 return 0;
             }
             energyLeft = kEnergyFull;
+            // The display keeps the last picture until the first frame: F12 meanwhile saves that.
+            gfxHoldShownPicture();
             fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, BLACK);
             drawBackground = 1;
             killMonsters();
