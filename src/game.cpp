@@ -1660,21 +1660,21 @@ void showMadeIt(Figure *hero)
             } else {
                 titleEntry = 77;
             }
-            drawTextCenterAt(screen, tallyText(titleEntry), 60, fontbig);
+            drawTextCenterOnBand(screen, tallyText(titleEntry), 60, fontbig);
             if (t >= kFoodBonusTick)
-                drawTextCenterAt(screen, foodText, 90, fontbig);
+                drawTextCenterOnBand(screen, foodText, 90, fontbig);
             if (t >= kLivesBonusTick)
-                drawTextCenterAt(screen, livesText, 110, fontbig);
+                drawTextCenterOnBand(screen, livesText, 110, fontbig);
             if (t >= kWarpBonusTick && level <= 32)
-                drawTextCenterAt(screen, warpText, 130, fontbig);
+                drawTextCenterOnBand(screen, warpText, 130, fontbig);
             if (level == 33) {
-                drawTextCenterAt(screen, tallyText(82), 160, fontbig);
-                drawTextCenterAt(screen, tallyText(83), 180, fontbig);
+                drawTextCenterOnBand(screen, tallyText(82), 160, fontbig);
+                drawTextCenterOnBand(screen, tallyText(83), 180, fontbig);
             } else if (level < 33) {
                 char next[64];
                 snprintf(next, sizeof(next), tallyText(81), level + 1);
-                drawTextCenterAt(screen, tallyText(80), 160, fontbig);
-                drawTextCenterAt(screen, next, 180, fontbig);
+                drawTextCenterOnBand(screen, tallyText(80), 160, fontbig);
+                drawTextCenterOnBand(screen, next, 180, fontbig);
             }
             flipScreen();
         }
@@ -1683,7 +1683,7 @@ void showMadeIt(Figure *hero)
 
     while (!lastKey && !lastMouse) {
         if (!skipFrame) {
-            drawTextCenterAt(screen, tallyText(104), 208, font);
+            drawTextCenterOnBand(screen, tallyText(104), 208, font);
             flipScreen();
         }
         checkInput();

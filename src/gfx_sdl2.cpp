@@ -20,7 +20,7 @@ SDL_Surface *fscreen = nullptr;
 SDL_Surface *black = nullptr;
 VideoOutput *sdl2 = nullptr;
 
-Uint32 BLACK, RED, DRED, BLUE, LBLUE, DBLUE, PURPLE, GREY, LGREY, DGREY;
+Uint32 BLACK, RED, DRED, BLUE, LBLUE, DBLUE, PURPLE, GREY, LGREY, DGREY, INK;
 
 SDL_Surface *blocks[kBlockCount];
 SDL_Surface *wblocks[kWaterFrames][2];
@@ -246,6 +246,7 @@ void gfxInitColors() {
     GREY = SDL_MapRGB(f, 128, 128, 128);
     LGREY = SDL_MapRGB(f, 192, 192, 192);
     DGREY = SDL_MapRGB(f, 96, 96, 96);
+    INK = SDL_MapRGB(f, 28, 20, 36);    // palette key k, the outline the big font is drawn with
 }
 
 void gfxPrepareBlackScreen() {
@@ -345,8 +346,38 @@ static void fillPicture(const PresentWay &way, void *pixels, int pitch) {
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
 }
 
+// The picture on display while screen is being drawn over without a present (a level start).
+static SDL_Surface *shownCopy = nullptr;   // allocated at the first hold, in screen's format
+static int shownHeld = 0;                  // 1 from a hold to the next present
+
+void gfxHoldShownPicture() {
+    if (!screen) return;
+    if (shownCopy && (shownCopy->format->format != screen->format->format ||
+                      shownCopy->w != screen->w || shownCopy->h != screen->h)) {
+        SDL_FreeSurface(shownCopy);
+        shownCopy = nullptr;
+    }
+    if (!shownCopy)
+        shownCopy = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, screen->format->BitsPerPixel,
+                                                   screen->format->format);
+    if (!shownCopy) return;                 // no copy: a shot then saves screen as it is
+    SDL_LockSurface(screen);
+    SDL_LockSurface(shownCopy);
+    for (int y = 0; y < screen->h; y++)
+        memcpy((Uint8 *)shownCopy->pixels + y * shownCopy->pitch, (const Uint8 *)screen->pixels + y * screen->pitch,
+               (size_t)screen->w * screen->format->BytesPerPixel);
+    SDL_UnlockSurface(shownCopy);
+    SDL_UnlockSurface(screen);
+    shownHeld = 1;
+}
+
+SDL_Surface *gfxShownPicture() {
+    return shownHeld && shownCopy ? shownCopy : screen;
+}
+
 void flipScreen() {
     int method = ScalingMethod;
+    shownHeld = 0;                          // from now on the display shows screen again
     if (!sdl2 || !screen) return;
     PresentWay way = presentWay(method);
 
@@ -690,6 +721,18 @@ int drawTextCenterAt(SDL_Surface *target, const char *text, int y, SpriteFont *f
     int x = kScreenWidth / 2 - length * (advanceOf(f) >> 1);
     drawRun(target, text, length, x, y, f);
     return x;
+}
+
+void drawTextBandCenterAt(SDL_Surface *target, int length, int y, SpriteFont *f) {
+    if (!f || f->count < 1 || length < 1) return;
+    int advance = advanceOf(f);
+    int x = kScreenWidth / 2 - length * (advance >> 1);
+    fillRect(target, x - kTextBandMargin, y, length * advance + 2 * kTextBandMargin, f->glyph[0]->h, INK);
+}
+
+int drawTextCenterOnBand(SDL_Surface *target, const char *text, int y, SpriteFont *f) {
+    drawTextBandCenterAt(target, text ? (int)strlen(text) : 0, y, f);
+    return drawTextCenterAt(target, text, y, f);
 }
 
 void drawNumberAt(SDL_Surface *target, int value, int x, int y, int width, int zeroPad,

@@ -46,6 +46,7 @@ extern Uint32 PURPLE;           // (255, 0, 255)
 extern Uint32 GREY;             // (128, 128, 128)
 extern Uint32 LGREY;            // (192, 192, 192)
 extern Uint32 DGREY;            // (96, 96, 96)
+extern Uint32 INK;              // (28, 20, 36): the fonts' dark outline, also the band behind overlay text
 
 void gfxBeforeVideoInit();      // settings the platform reads when its video starts; call before SDL_Init
 SDL_Surface *gfxSetVideoMode(); // (re)opens window and renderer from fs and bpp; returns the new game surface or null
@@ -55,6 +56,12 @@ void darken();                  // blends black over the whole screen: halves it
 void flipScreen();              // presents screen by ScalingMethod, then calls framePresented()
 void gfxShutdown();             // destroys texture, renderer and window; sdl2 = null
 void gfxAntialias2x();          // the antialias filter of method 5: screen (320 x 240) into fscreen (640 x 480)
+
+// What the display shows. Every screen polls input after presenting or before drawing, so screen
+// normally holds the picture on display; a level start clears screen and loads its map before its
+// first frame is drawn, and holds a copy of the shown picture first, kept until the next present.
+void gfxHoldShownPicture();     // copies screen, the picture last presented, until the next flipScreen
+SDL_Surface *gfxShownPicture(); // the held copy while there is one, else screen (F12 saves this)
 
 // ---- surfaces, sprites and block images ----
 
@@ -94,5 +101,13 @@ void drawTextAt(SDL_Surface *target, const char *text, int x, int y, SpriteFont 
 void drawTextNAt(SDL_Surface *target, const char *text, int n, int x, int y, SpriteFont *f); // at most n characters
 int drawTextCenterAt(SDL_Surface *target, const char *text, int y, SpriteFont *f); // centred on x 160; returns the start x
 void drawNumberAt(SDL_Surface *target, int value, int x, int y, int width, int zeroPad, SpriteFont *f); // right-aligned in width cells
+
+// Text over the level scene (pause menu, messages, tally, game over, name entry) stands on a band
+// of INK: the band covers the cells of a centred line of length characters and kTextBandMargin
+// pixels either side, rows y to y + the glyph height, so no block, food or monster shows between
+// its letters or words.
+const int kTextBandMargin = 4;  // pixels of band left of the first and right of the last letter
+void drawTextBandCenterAt(SDL_Surface *target, int length, int y, SpriteFont *f);
+int drawTextCenterOnBand(SDL_Surface *target, const char *text, int y, SpriteFont *f); // band, then the text; returns the start x
 
 #endif

@@ -487,7 +487,8 @@ static void trackHeld(const InputEvent *e)
 
 // F12 belongs to the screenshot: it is recorded and replayed, but never folded. The picture is
 // saved the moment the press is read: every screen polls only after presenting its frame or
-// before drawing the next, so screen then holds what is shown. A screen that waits without
+// before drawing the next, so screen then holds what is shown (and a level start, which clears
+// screen before its first frame, holds a copy of the shown picture). A screen that waits without
 // presenting (a story page) would otherwise hand the shot to the screen after it.
 static void takeEvent(const InputEvent *e)
 {
@@ -965,7 +966,7 @@ int saveScreenshot()
             return -1;
         }
         next = n + 1;
-        if (SDL_SaveBMP_RW(screen, rw, 1) != 0) {
+        if (SDL_SaveBMP_RW(gfxShownPicture(), rw, 1) != 0) {
             remove(path);
             return -1;
         }

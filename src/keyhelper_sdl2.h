@@ -107,7 +107,8 @@ void demoFinish();                         // ends the demo options as at the de
 // header names them: "tick frame screen", then traceGameState(f, 1), whose every column
 // (name in the header, value in a line) is written as one blank and the text, no newline.
 void framePresented();
-// Saves screen now as "screenshots/zeblon-NNNN.bmp" (F12, when its press is read); 0 ok, -1 failure
+// Saves the picture on display now (gfxShownPicture) as "screenshots/zeblon-NNNN.bmp" (F12, when
+// its press is read); 0 ok, -1 failure
 int saveScreenshot();
 
 // The first pad read through SDL's game-controller database, when it knows the pad (built-in

@@ -841,14 +841,14 @@ static int gameOver() {
             updateMonsters(&hero);
             drawScreen(frameNo, &hero, 0);
             frameNo++;
-            drawTextCenterAt(screen, text(92), 64, fontbig);
-            drawTextCenterAt(screen, scoreText, 168, fontbig);
+            drawTextCenterOnBand(screen, text(92), 64, fontbig);
+            drawTextCenterOnBand(screen, scoreText, 168, fontbig);
             if ((frameNo & 32) == 0) {
                 if (pooAction && pooAccident)
                     blitImage(pooAccident, (kScreenWidth - pooAccident->w) / 2,
                               (kScreenHeight - pooAccident->h) / 2, screen);
                 else
-                    drawTextCenterAt(screen, messageString, 116, fontbig);
+                    drawTextCenterOnBand(screen, messageString, 116, fontbig);
             }
             flipScreen();
             controlFPS();
@@ -875,8 +875,8 @@ static int gameOver() {
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             darken();
-            drawTextCenterAt(screen, text(93), 96, fontbig);
-            drawTextCenterAt(screen, text(68), 144, font);
+            drawTextCenterOnBand(screen, text(93), 96, fontbig);
+            drawTextCenterOnBand(screen, text(68), 144, font);
             if (continueyes)
                 blitImage(continueyes, 16, 96, screen);
             if (continueno)
@@ -948,6 +948,8 @@ int run(int testMode) {
                 return 0;
             }
             energyLeft = kEnergyFull;
+            // The display keeps the last picture until the first frame: F12 meanwhile saves that.
+            gfxHoldShownPicture();
             fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, BLACK);
             drawBackground = 1;
             killMonsters();
@@ -1208,13 +1210,15 @@ static void drawHud() {
 static void drawPauseMenu(int tick) {
     char title[64];
     snprintf(title, sizeof title, screenText(13), level);
-    drawTextCenterAt(screen, title, kMessageY, fontbig);
+    drawTextCenterOnBand(screen, title, kMessageY, fontbig);
     int last = cheatStruct[4] ? 4 : 3;
     for (int n = 1; n <= last; n++) {
-        if (workflow == n && (tick & 32))
-            continue;                   // the selected line blinks
         const char *line = screenText(13 + n);
         int y = 124 + 18 * (n - 1);
+        // The band stays while the selected line blinks: the scene behind never flickers.
+        drawTextBandCenterAt(screen, (int)strlen(line), y, fontbig);
+        if (workflow == n && (tick & 32))
+            continue;                   // the selected line blinks
         int x = drawTextCenterAt(screen, line, y, fontbig);
         if (n == 1 && lives <= 1 && checkered) {
             // crossed out: the last life cannot be thrown away
@@ -1271,7 +1275,7 @@ void drawScreen(int tick, Figure *hero, int present) {
                 if (ticker <= 25) {
                     int shown = 0;
                     if (dead && messageString[0]) {
-                        drawTextCenterAt(screen, messageString, kMessageY, fontbig);
+                        drawTextCenterOnBand(screen, messageString, kMessageY, fontbig);
                         shown = 1;
                     } else if (dead && pooAction && pooAccident) {
                         blitImage(pooAccident, (kScreenWidth - pooAccident->w) / 2,
@@ -1279,7 +1283,7 @@ void drawScreen(int tick, Figure *hero, int present) {
                         shown = 1;
                     }
                     if (!shown && tick < kLevelStartFreeze)
-                        drawTextCenterAt(screen, screenText(18), kMessageY, fontbig);
+                        drawTextCenterOnBand(screen, screenText(18), kMessageY, fontbig);
                 }
             }
         }

@@ -722,7 +722,10 @@ int checkHiscore(Figure *hero)
         drawScreen(-1, hero, 0);
         if (!skipFrame) {
             darken();
-            drawTextCenterAt(screen, text(64), 96, fontbig);
+            drawTextCenterOnBand(screen, text(64), 96, fontbig);
+            // the cursor row overlaps the name's: both bands first, then both texts
+            drawTextBandCenterAt(screen, (int)strlen(name), 136, fontbig);
+            drawTextBandCenterAt(screen, (int)strlen(cursor), 148, fontbig);
             nameX = drawTextCenterAt(screen, name, 136, fontbig);
             drawTextCenterAt(screen, cursor, 148, fontbig);
             flipScreen();

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "fpshelper.h"
 #include "gfx_sdl2.h"
 #include "hiscores.h"
+#include "i18n.h"
 #include "winqva.h"
 
 using namespace menukit;
@@ -226,6 +228,47 @@ TEST_F(Screens, TallyBonusesAndCaps) {
             EXPECT_EQ(framesPresented, frames);
         }
     }
+}
+
+// The box of a centred line on its band (4 pixels wider than the text either side, the
+// glyphs' height) holds exactly the band colour and the glyphs: nothing of the scene.
+static int sceneInBand(const char *text, int y, SpriteFont *f) {
+    int len = (int)strlen(text), cell = f->glyph[0]->w;
+    SDL_Rect box = {160 - len * cell / 2 - 4, y, len * cell + 8, f->glyph[0]->h};
+    SDL_Surface *ref = SDL_CreateRGBSurfaceWithFormat(0, 320, 240, screen->format->BitsPerPixel,
+                                                      screen->format->format);
+    SDL_FillRect(ref, nullptr, INK);
+    drawTextCenterAt(ref, text, y, f);
+    int bytes = screen->format->BytesPerPixel, wrong = 0;
+    for (int r = box.y; r < box.y + box.h; r++)
+        wrong += memcmp((const Uint8 *)screen->pixels + r * screen->pitch + box.x * bytes,
+                        (const Uint8 *)ref->pixels + r * ref->pitch + box.x * bytes,
+                        (size_t)(box.w * bytes)) != 0;
+    SDL_FreeSurface(ref);
+    return wrong;
+}
+
+TEST_F(Screens, EveryLineOfTheTallyStandsOnABand) {
+    energyLeft = 148800;
+    lives = 3;
+    hero.madeIt = 1;
+    score = 0;
+    script({{210, kStart}, {211, kStartUp}});
+    insideScreen = 1;
+    showMadeIt(&hero);
+    insideScreen = 0;
+    auto entry = [](int k) { return translation[lang_id * kTextsPerLanguage + k]; };
+    char food[64], life[64], warp[64], next[64];
+    snprintf(food, sizeof food, "%s: %04d", entry(71), 200);
+    snprintf(life, sizeof life, "%s: %04d", entry(72), 60);
+    snprintf(warp, sizeof warp, "%s: %04d", entry(75), 0);
+    snprintf(next, sizeof next, entry(81), 2);
+    const struct { const char *text; int y; SpriteFont *f; } lines[] = {
+        {entry(77), 60, fontbig}, {food, 90, fontbig}, {life, 110, fontbig}, {warp, 130, fontbig},
+        {entry(80), 160, fontbig}, {next, 180, fontbig}, {entry(104), 208, font},
+    };
+    for (auto &l : lines)
+        EXPECT_EQ(sceneInBand(l.text, l.y, l.f), 0) << l.text;
 }
 
 TEST_F(Screens, TallyIgnoresKeysWhileCounting) {

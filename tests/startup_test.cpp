@@ -484,4 +484,56 @@ TEST_F(Program, ScreenshotOnAWaitingScreenSavesThePictureShown)
     EXPECT_NE(stat("screenshots/zeblon-0004.bmp", &st), 0);
 }
 
+// Between a level's loading and its first frame the display still shows the picture before (here
+// the second story page): F12 at the level's first read saves that picture, not the cleared
+// surface the level is about to be drawn into, and F12 one read later saves the level's frame.
+TEST_F(Program, ScreenshotAtTheFirstReadOfALevelSavesThePictureStillShown)
+{
+    linkData();
+    const std::string way = "zeblon-demo 1\nseed 3\n"
+                            "200 keydown 40 13\n202 keyup 40 13\n"   // the logo
+                            "230 keydown 4 97\n232 keyup 4 97\n"     // the credits
+                            "300 keydown 40 13\n302 keyup 40 13\n"   // the title's menu
+                            "315 keydown 40 13\n317 keyup 40 13\n"   // NEW GAME: page one
+                            "360 keydown 40 13\n362 keyup 40 13\n";  // page two
+    const std::string toLevel = "400 keydown 40 13\n402 keyup 40 13\n";  // level 1
+    writeText("find.demo", way + toLevel + "500 end\n");
+    Outcome r = run("-w -timedemo find.demo -trace trace.txt");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // the read of level 1's first frame: the tick of its frame 0
+    std::ifstream trace("trace.txt");
+    std::string line;
+    std::getline(trace, line);
+    int start = -1;
+    while (start < 0 && std::getline(trace, line)) {
+        std::istringstream s(line);
+        int tick = 0, frame = 0, lev = -1, i = -1;
+        std::string screen;
+        s >> tick >> frame >> screen >> lev >> i;
+        if (screen == "game" && lev == 1 && i == 0)
+            start = tick;
+    }
+    ASSERT_GT(start, 402) << "level 1 never started";
+    char shots[128];
+    snprintf(shots, sizeof shots, "%d keydown 69 0\n%d keyup 69 0\n%d keydown 69 0\n%d keyup 69 0\n%d end\n",
+             start, start, start + 1, start + 1, start + 20);
+    writeText("shot.demo", way + "380 keydown 69 0\n381 keyup 69 0\n" + toLevel + shots);  // shot 0: page two
+    r = run("-w -timedemo shot.demo");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string shot[3];
+    for (int k = 0; k < 3; k++) {
+        char name[64];
+        snprintf(name, sizeof name, "screenshots/zeblon-%04d.bmp", k);
+        shot[k] = readFile(name);
+        ASSERT_GT(shot[k].size(), 320u * 240u) << name;
+    }
+    struct stat st;
+    EXPECT_NE(stat("screenshots/zeblon-0003.bmp", &st), 0) << "three shots, no more";
+    EXPECT_TRUE(shot[1] == shot[0]) << "at the level's first read the display still shows page two";
+    EXPECT_TRUE(shot[2] != shot[1]) << "one read later it shows the level";
+    // and the level's frame is a picture, not the black the level start clears to
+    size_t offset = (unsigned char)shot[2][10] | (unsigned char)shot[2][11] << 8;
+    EXPECT_NE(shot[2].find_first_not_of('\0', offset), std::string::npos);
+}
+
 }  // namespace

@@ -141,13 +141,13 @@ TEST_F(ScreenTest, ASkippedFrameDrawsNothing) {
     EXPECT_EQ(pixel(64, 219), 12345u);
 }
 
-// Pixels of the rows [y, y + 16) that are neither colour a nor colour b.
-static int otherPixels(SDL_Surface *s, int y, Uint32 a, Uint32 b) {
+// Pixels of the rows [y, y + 16) that are none of the colours a, b and c.
+static int otherPixels(SDL_Surface *s, int y, Uint32 a, Uint32 b, Uint32 c) {
     int n = 0;
     for (int r = y; r < y + 16; r++)
         for (int x = 0; x < 320; x++) {
             Uint32 p = ((const Uint32 *)((const Uint8 *)s->pixels + r * s->pitch))[x];
-            n += p != a && p != b;
+            n += p != a && p != b && p != c;
         }
     return n;
 }
@@ -192,13 +192,21 @@ TEST_F(ScreenTest, PauseMenuBlinksTheSelectedLineAndCrossesOutStartOverOnTheLast
         drawScreen(c.tick, &hero, 0);
         Uint32 dim = pixel(2, 150);
         EXPECT_NE(dim, DRED) << c.what;     // the scene behind the menu is dimmed
-        // the frame as it must look: the title, the shown lines, the cross-out
+        // the frame as it must look: each offered line on its band (4 pixels wider than the
+        // text either side, the glyphs' height; it stays while its text blinks away), the
+        // title, the shown lines, the cross-out
         SDL_FillRect(ref, nullptr, dim);
         char title[64];
         snprintf(title, sizeof title, "-PAUSE LEVEL %02d-", level);
+        int len = (int)strlen(title);
+        SDL_Rect titleBand = {160 - 8 * len - 4, 96, 16 * len + 8, 16};
+        SDL_FillRect(ref, &titleBand, INK);
         drawTextCenterAt(ref, title, 96, fontbig);
         int startX = -1;
-        for (int n = 1; n <= 4; n++) {
+        for (int n = 1; n <= (c.skipCheat ? 4 : 3); n++) {
+            len = (int)strlen(entry(13 + n));
+            SDL_Rect band = {160 - 8 * len - 4, 124 + 18 * (n - 1), 16 * len + 8, 16};
+            SDL_FillRect(ref, &band, INK);
             if (!(c.shown >> (n - 1) & 1))
                 continue;
             int x = drawTextCenterAt(ref, entry(13 + n), 124 + 18 * (n - 1), fontbig);
@@ -217,12 +225,75 @@ TEST_F(ScreenTest, PauseMenuBlinksTheSelectedLineAndCrossesOutStartOverOnTheLast
             }
         EXPECT_EQ(wrong, 0) << c.what;
         for (int n = 1; n <= 4; n++)        // and the lines are really there or not
-            EXPECT_EQ(otherPixels(screen, 124 + 18 * (n - 1), dim, kCheck) > 0,
+            EXPECT_EQ(otherPixels(screen, 124 + 18 * (n - 1), dim, kCheck, INK) > 0,
                       (c.shown >> (n - 1) & 1) && !(n == 1 && c.crossed)) << c.what << ", line " << n;
     }
     SDL_FreeSurface(ref);
     SDL_FreeSurface(checkered);
     checkered = savedCheckered;
+}
+
+struct OverlayLineCase {
+    const char *what;
+    int isPaused;
+    int workflow;
+    int tick;
+    int dying;
+    const char *message;
+    const char *text;   // the line as it must read, null: its band stands empty (a blink)
+    int y;
+};
+
+// Over a wall of blocks (rows 5 to 12, every pixel of the scene behind the overlay) each line
+// of the pause menu and each message reads on a plain band: inside the band's box there is only
+// the band colour and the glyphs, never a dimmed block between letters or words.
+TEST_F(ScreenTest, NoSceneShowsBetweenTheLettersOfAnOverlayLine) {
+    std::vector<std::string> rows(15, std::string(20, '.'));
+    for (int r = 5; r <= 12; r++)
+        rows[r] = std::string(20, '#');
+    map(rows);
+    level = 5;
+    lives = 3;
+    cheatStruct[4] = 1;
+    const OverlayLineCase cases[] = {
+        {"pause title",                   1, 2,  64, 0, "",        "-PAUSE LEVEL 05-",   96},
+        {"START OVER",                    1, 2,  64, 0, "",        "START OVER",        124},
+        {"GO ON, selected, shown",        1, 2,  64, 0, "",        "GO ON",             142},
+        {"GO ON, selected, blinked away", 1, 2, 100, 0, "",        nullptr,             142},
+        {"EXIT",                          1, 2, 100, 0, "",        "EXIT",              160},
+        {"SKIP LEVEL",                    1, 2, 100, 0, "",        "SKIP LEVEL",        178},
+        {"death message",                 0, 0, 100, 1, "GOODBYE", "GOODBYE",            96},
+        {"level start",                   0, 0,  40, 0, "",        "CATCH THE CHICKEN!", 96},
+    };
+    const char *blinkedText = "GO ON";
+    SDL_Surface *ref = SDL_CreateRGBSurface(0, 320, 240, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    for (auto &c : cases) {
+        paused = c.isPaused;
+        workflow = c.workflow;
+        hero.dying = c.dying;
+        strcpy(messageString, c.message);
+        const char *text = c.text ? c.text : blinkedText;
+        int len = (int)strlen(text);
+        SDL_Rect box = {160 - 8 * len - 4, c.y, 16 * len + 8, 16};
+        // messages blink by their own beat: draw until the band is up
+        for (int k = 0; k < 32; k++) {
+            drawScreen(c.tick, &hero, 0);
+            if (pixel(box.x, box.y) == INK)
+                break;
+        }
+        SDL_FillRect(ref, nullptr, INK);
+        if (c.text)
+            drawTextCenterAt(ref, c.text, c.y, fontbig);
+        int wrong = 0;
+        for (int y = box.y; y < box.y + box.h; y++)
+            for (int x = box.x; x < box.x + box.w; x++)
+                wrong += pixel(x, y) != ((const Uint32 *)((const Uint8 *)ref->pixels + y * ref->pitch))[x];
+        EXPECT_EQ(wrong, 0) << c.what;
+        // and the scene is there beside the band
+        EXPECT_NE(pixel(box.x - 1, c.y + 8), INK) << c.what;
+    }
+    SDL_FreeSurface(ref);
+    cheatStruct[4] = 0;
 }
 
 // One band of text at y 96: the death message or "CATCH THE CHICKEN!".
@@ -231,7 +302,7 @@ protected:
     int messageShown(int tick) {
         drawScreen(tick, &hero, 0);
         Uint32 bg = pixel(2, 100);
-        return otherPixels(screen, 96, bg, bg) > 0;
+        return otherPixels(screen, 96, bg, bg, bg) > 0;
     }
 
     // 32 consecutive frames: 26 shown, then 6 hidden, in some phase.
