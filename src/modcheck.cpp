@@ -204,8 +204,11 @@ int checkModule(const unsigned char *bytes, int size, const char **reason)
     if (MODCHECK_HEADER_BYTES + patternBytes + sampleBytes > size)
         return refuse(reason, "sample data beyond the end of the file");
     // The library reads a sample that starts with "ADPCM" as packed data of another length.
-    // Samples under 4 bytes it skips, taking no bytes for them.
+    // Samples under 4 bytes it skips, taking no bytes for them. It stops reading samples at the
+    // first one that starts within 5 bytes of the file's end, and takes a module in which it
+    // read none for no module at all.
     long long at = MODCHECK_HEADER_BYTES + patternBytes;
+    int samplesRead = 0, stopped = 0;
     for (int s = 0; s < MODCHECK_SAMPLES; s++) {
         const unsigned char *rec = bytes + MODCHECK_SAMPLE_AT + s * MODCHECK_SAMPLE_BYTES;
         long long length = 2LL * readBE16(rec + kSampleLengthAt);
@@ -213,8 +216,14 @@ int checkModule(const unsigned char *bytes, int size, const char **reason)
             continue;
         if (at + 5 <= size && !memcmp(bytes + at, "ADPCM", 5))
             return refuse(reason, "packed sample data");
+        if (at + 5 >= size)
+            stopped = 1;
+        if (!stopped)
+            samplesRead++;
         at += length;
     }
+    if (samplesRead == 0)
+        return refuse(reason, "no sample data");
 
     for (const ForeignMagic &m : kForeignMagics)
         if (matchesAt(bytes, size, m))

@@ -198,6 +198,24 @@ TEST_F(Gate, EachDamagedHeaderFieldIsRefusedForItsOwnReason)
              putBE16(m, 72, 0);
          },
          "no sample data"},
+        // Samples under 4 bytes the library skips: a module of only such samples plays nothing.
+        {"the only sample is one word long",
+         [](std::vector<unsigned char> &m) {
+             putBE16(m, 42, 1);
+             putBE16(m, 48, 1);
+             putBE16(m, 72, 0);
+             m.resize(1084 + 2 * 64 * 16 + 2);
+         },
+         "no sample data"},
+        // Nor does it read a sample that starts within 5 bytes of the file's end.
+        {"the only sample is two words at the very end",
+         [](std::vector<unsigned char> &m) {
+             putBE16(m, 42, 2);
+             putBE16(m, 48, 1);
+             putBE16(m, 72, 0);
+             m.resize(1084 + 2 * 64 * 16 + 4);
+         },
+         "no sample data"},
         {"finetune 16", [](std::vector<unsigned char> &m) { m[44] = 16; }, "sample finetune above 15"},
         {"volume 65", [](std::vector<unsigned char> &m) { m[45] = 65; }, "sample volume above 64"},
         {"loop runs past the sample", [](std::vector<unsigned char> &m) { putBE16(m, 46, 8); },
