@@ -627,6 +627,18 @@ int initBlocks() {
     return 1;
 }
 
+void freeBlocks() {
+    for (int n = 0; n < kBlockCount; n++) {
+        freeSurface(blocks[n]);
+        blocks[n] = nullptr;
+    }
+    for (int i = 0; i < kWaterFrames; i++)
+        for (int k = 0; k < 2; k++) {
+            freeSurface(wblocks[i][k]);
+            wblocks[i][k] = nullptr;
+        }
+}
+
 // ---------------------------------------------------------------------------
 // Bitmap fonts and text
 // ---------------------------------------------------------------------------

@@ -81,6 +81,7 @@ void drawSprite(int x, int y, int n);                       // block image n at 
 void fillRect(SDL_Surface *target, int x, int y, int w, int h, Uint32 colour); // colour: a named colour
 void freeSurface(SDL_Surface *image);                       // releases an image (null is ignored)
 int initBlocks();                                           // cuts blocks and wblocks from "blocks"; returns 1
+void freeBlocks();                                          // frees every block and water image; each becomes null
 
 // ---- bitmap fonts and text ----
 

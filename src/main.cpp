@@ -376,16 +376,7 @@ void freeSurfaces() {
     freeSurface(pooAccident);
     freeSurface(checkered);
     pooAccident = checkered = nullptr;
-    for (int n = 0; n < kBlockCount; n++) {
-        freeSurface(blocks[n]);
-        blocks[n] = nullptr;
-    }
-    for (int i = 0; i < kWaterFrames; i++) {
-        for (int k = 0; k < 2; k++) {
-            freeSurface(wblocks[i][k]);
-            wblocks[i][k] = nullptr;
-        }
-    }
+    freeBlocks();
     freeSurface(time2go);
     time2go = nullptr;
     destroyFonts();

@@ -132,15 +132,7 @@ protected:
     }
 
     void TearDown() override {
-        for (int n = 0; n < kBlockCount; n++) {
-            freeSurface(blocks[n]);
-            blocks[n] = nullptr;
-        }
-        for (int i = 0; i < kWaterFrames; i++)
-            for (int k = 0; k < 2; k++) {
-                freeSurface(wblocks[i][k]);
-                wblocks[i][k] = nullptr;
-            }
+        freeBlocks();
         SDL_FreeSurface(screen);
         screen = nullptr;
         closeArchives();
