@@ -89,7 +89,7 @@ static int matchesAt(const unsigned char *bytes, int size, const ForeignMagic &m
 
 // The text-notation reader scans the file as lines (at most 127 bytes each, ended by a line
 // feed, a carriage return and line feed pair, or a 0xFF byte, which its reader mistakes for the
-// end of the file) and takes any file with a line "K:" followed by a letter or blank before the
+// end of the file; the ending is not part of the line) and takes any file with a line "K:" followed by a letter or blank before the
 // first line that starts with another character than a letter, digit, blank, '%' or ':'. A
 // line starting with a zero byte counts as empty, and ends the scan as "binary" when it ends
 // before byte 120 and no "X:"-like tag line was seen. This is that scan, in the C locale the
@@ -111,11 +111,9 @@ static int textReaderWouldClaim(const unsigned char *bytes, int size)
                 c = '\n';
                 pos++;
             }
-            if (c == 0xff)
-                break;
+            if (c == 0xff || c == '\n')
+                break;  // the line feed itself is not kept: a bare line feed is an empty line
             line[n++] = (unsigned char)c;
-            if (c == '\n')
-                break;
         }
         line[n] = 0;
         if (line[0] == 0) {

@@ -248,6 +248,13 @@ TEST_F(Gate, EachDamagedHeaderFieldIsRefusedForItsOwnReason)
         {"title and names read as a text-notation song",
          [](std::vector<unsigned char> &m) { memcpy(&m[0], "T: hi\nK:C\n", 10); },
          "reads as a text-notation song"},
+        // A bare line feed is an empty line to that reader, not one that ends its scan.
+        {"a tag, an empty line, then the key line",
+         [](std::vector<unsigned char> &m) {
+             memcpy(&m[0], "T:x", 3);
+             memcpy(&m[20], "\n\nK:C\n", 6);
+         },
+         "reads as a text-notation song"},
     };
     for (const Case &c : cases) {
         std::vector<unsigned char> mod = makeModule("M.K.", 4);
