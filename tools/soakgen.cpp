@@ -19,6 +19,7 @@
 #include "keyhelper_sdl2.h"
 #include "main.h"
 #include "menu.h"
+#include "zeblon_config.h"
 
 namespace {
 
@@ -168,6 +169,11 @@ void titlePlayer(int tick)
                 press(kEscape, tick, 2);   // leaves without storing
             } else if (cfgIndex != 9) {
                 press(kDown, tick, 2);
+            } else if (reinitScreen && (cfgScreen == 0 || cfgScreen == 1)) {
+                // Full screen is left to the tests: its first switch there makes the heap keep
+                // the desktop-sized picture's memory once (3 MiB on the headless driver), which
+                // would read as growth against the windowed first minute.
+                press(kEscape, tick, 2);
             } else {
                 press(kReturn, tick, 2);   // stores the settings
             }
