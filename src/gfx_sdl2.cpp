@@ -361,13 +361,8 @@ void gfxHoldShownPicture() {
         shownCopy = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, screen->format->BitsPerPixel,
                                                    screen->format->format);
     if (!shownCopy) return;                 // no copy: a shot then saves screen as it is
-    SDL_LockSurface(screen);
-    SDL_LockSurface(shownCopy);
-    for (int y = 0; y < screen->h; y++)
-        memcpy((Uint8 *)shownCopy->pixels + y * shownCopy->pitch, (const Uint8 *)screen->pixels + y * screen->pitch,
-               (size_t)screen->w * screen->format->BytesPerPixel);
-    SDL_UnlockSurface(shownCopy);
-    SDL_UnlockSurface(screen);
+    // Same format, no key, no blending: SDL copies the rows as they are.
+    if (SDL_BlitSurface(screen, nullptr, shownCopy, nullptr) != 0) return;
     shownHeld = 1;
 }
 
