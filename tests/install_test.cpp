@@ -227,4 +227,34 @@ TEST_F(Installed, ALinkToAnotherInstallationIsRenewedAndAFolderOfThePlayersOwnSt
     EXPECT_EQ(linkTarget(dir + "/maps"), share() + "/maps");
 }
 
+
+// Installs into several prefixes at once (as parallel test runs or packagers do) each get a
+// launcher that starts their own programs.
+TEST(InstallRules, InstallsRunAtOnceEachWriteTheirOwnLaunchers) {
+    char tmpl[] = "/tmp/zeblon-installs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string root = tmpl;
+    std::string cmake = envOr("ZEBLON_CMAKE", "cmake");
+    std::string build = absoluteDir("ZEBLON_BUILD_DIR", ".");
+    const int kPrefixes = 6;
+    std::string cmd;
+    for (int i = 0; i < kPrefixes; i++)
+        cmd += shellWord(cmake) + " --install " + shellWord(build) + " --prefix " +
+               shellWord(root + "/p" + std::to_string(i)) + " > /dev/null 2>&1 & ";
+    cmd += "wait";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    std::string bindir = envOr("ZEBLON_INSTALL_BINDIR", "bin");
+    std::string libexec = envOr("ZEBLON_INSTALL_LIBEXECDIR", "libexec/zeblon");
+    for (int i = 0; i < kPrefixes; i++) {
+        std::string prefix = root + "/p" + std::to_string(i);
+        std::string launcher = (bindir[0] == '/' ? bindir : prefix + "/" + bindir) + "/zeblon";
+        std::ifstream in(launcher);
+        ASSERT_TRUE(in.good()) << launcher;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string game = (libexec[0] == '/' ? libexec : prefix + "/" + libexec) + "/zeblon";
+        EXPECT_NE(text.find("game='" + game + "'"), std::string::npos) << launcher;
+    }
+    removeTree(root);
+}
+
 }  // namespace
