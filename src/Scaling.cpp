@@ -2,6 +2,7 @@
 // (plain, Scale2X, antialias, scanline) and darkening, all straight loops over rows
 #include "Scaling.h"
 
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
 #include <emmintrin.h>
@@ -192,6 +193,40 @@ static void doubleRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst,
         memcpy(out + dstPitch, out, (size_t)(2 * w * DB));
     }
 }
+
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+// The default mode, 16-bit pixels doubled into 4-byte ones: two source pixels make four
+// destination pixels, one 16-byte store into each of the two output rows. The picture is
+// written once a frame and never read back by us (the X server or the driver reads it), so
+// the stores stream past the cache: no line is fetched first, from memory or from the core
+// that read last frame's picture. An unaligned destination takes plain stores.
+template <>
+void doubleRows<2, 4, From2BytesPairs>(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst,
+                                       int dstPitch, From2BytesPairs conv) {
+    bool aligned = (((uintptr_t)dst | (uintptr_t)dstPitch) & 15) == 0;
+    for (int j = 0; j < h; j++) {
+        const Uint8 *in = src + j * srcPitch;
+        Uint8 *out0 = dst + 2 * j * dstPitch;
+        Uint8 *out1 = out0 + dstPitch;
+        int i = 0;
+        if (aligned) {
+            UNROLL_PIXELS
+            for (; i + 1 < w; i += 2) {
+                __m128i four = _mm_set_epi64x((long long)conv.two(loadPixel<2>(in, i + 1)),
+                                              (long long)conv.two(loadPixel<2>(in, i)));
+                _mm_stream_si128((__m128i *)(out0 + 8 * i), four);
+                _mm_stream_si128((__m128i *)(out1 + 8 * i), four);
+            }
+        }
+        for (; i < w; i++) {
+            Uint64 v = conv.two(loadPixel<2>(in, i));
+            storePair<4>(out0, i, v);
+            storePair<4>(out1, i, v);
+        }
+    }
+    _mm_sfence();  // the streamed picture is complete before it is handed on
+}
+#endif
 
 template <int SB, int DB, typename Conv>
 static void scanlineRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, int dstPitch,

@@ -438,6 +438,7 @@ static SDL_Surface *newImage(int w, int h) {
 // allocations; screen's corner pixel, which the trial blit touches, is put back.
 static void prepareBlitToScreen(SDL_Surface *image) {
     if (!image || !screen || image->format->format != screen->format->format) return;
+    if (SDL_HasColorKey(image)) SDL_SetSurfaceRLE(image, 1);
     Uint8 corner[4];
     int bytes = screen->format->BytesPerPixel;
     memcpy(corner, screen->pixels, (size_t)bytes);

@@ -122,7 +122,20 @@ inline std::vector<unsigned char> solidBmp(int w, int h, RGB c) {
     return makeBmp(k24, w, h, std::vector<RGB>(w * h, c));
 }
 
+// Images keyed for blitting to the game surface are kept run-length encoded, without a plain
+// copy of their pixels. Once they are no longer meant to be encoded, the next blit's new
+// mapping decodes them for good (a lock would decode them only until the unlock).
+inline void decodeRuns(SDL_Surface *s) {
+    if (!s || !(s->flags & SDL_RLEACCEL)) return;
+    SDL_SetSurfaceRLE(s, 0);
+    SDL_Surface *scratch = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Rect one = {0, 0, 1, 1};
+    SDL_BlitSurface(s, &one, scratch, nullptr);
+    SDL_FreeSurface(scratch);
+}
+
 inline Uint32 rawPixel(SDL_Surface *s, int x, int y) {
+    decodeRuns(s);
     const Uint8 *p = (const Uint8 *)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
     switch (s->format->BytesPerPixel) {
     case 1: return *p;
@@ -133,6 +146,7 @@ inline Uint32 rawPixel(SDL_Surface *s, int x, int y) {
 }
 
 inline void setRawPixel(SDL_Surface *s, int x, int y, Uint32 v) {
+    decodeRuns(s);
     Uint8 *p = (Uint8 *)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
     switch (s->format->BytesPerPixel) {
     case 1: *p = (Uint8)v; break;

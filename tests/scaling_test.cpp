@@ -1,6 +1,8 @@
 // scaling_test.cpp -- the pixel loops: scanline filter, every 2x method, darken, conversion
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Scaling.h"
 #include "gfx_sdl2.h"
 #include "gfx_testkit.h"
@@ -421,5 +423,45 @@ TEST(PixelConvert, TwentyFourBitWordsReachOtherLayoutsByteForByte) {
         SDL_FreeSurface(out);
         SDL_FreeFormat(to);
     }
+    SDL_FreeFormat(from);
+}
+
+// The default mode's doubling from 16 bits into 4-byte pixels, with the destination aligned
+// for whole-vector stores or not, and rows of odd width: every pixel lands in its 2 x 2 block
+// and nothing past the picture is touched.
+TEST(PixelConvert, SixteenBitDoublingFillsEveryBlockAndNothingElse) {
+    SDL_PixelFormat *from = SDL_AllocFormat(SDL_PIXELFORMAT_RGB565);
+    SDL_PixelFormat *to = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
+    static Uint64 pairs[65536];
+    PixelConvert conv;
+    ASSERT_EQ(pixelConvertInit(&conv, from, to), 1);
+    pixelConvertPairs(&conv, from, to, pairs);
+    const Uint32 guard = 0xDEADBEEF;
+    Uint32 state = 11;
+    struct Case { int w, h, offsetWords, pitchWords; } cases[] = {
+        {8, 3, 0, 16}, {7, 3, 0, 16}, {8, 3, 1, 17}, {9, 2, 3, 21}, {1, 1, 0, 4}, {320, 2, 0, 640},
+    };
+    for (const Case &c : cases) {
+        std::vector<Uint16> in((size_t)(c.w * c.h));
+        for (Uint16 &p : in) p = (Uint16)lcg(&state);
+        std::vector<Uint32> out((size_t)(c.offsetWords + 2 * c.h * c.pitchWords + 4), guard);
+        // vector's storage is 16-byte aligned here; offsetWords moves the picture off it
+        PixelRows src = {in.data(), 2 * c.w, c.w, c.h};
+        filterFrame(FILTER_DOUBLE, &src, out.data() + c.offsetWords, 4 * c.pitchWords, &conv, 0, 0);
+        for (size_t k = 0; k < out.size(); k++) {
+            long rel = (long)k - c.offsetWords;
+            int y = rel >= 0 ? (int)(rel / c.pitchWords) : -1, x = rel >= 0 ? (int)(rel % c.pitchWords) : -1;
+            bool inside = y >= 0 && y < 2 * c.h && x < 2 * c.w;
+            Uint32 want = guard;
+            if (inside) {
+                Uint8 r, g, b;
+                SDL_GetRGB(in[(size_t)((y / 2) * c.w + x / 2)], from, &r, &g, &b);
+                want = SDL_MapRGB(to, r, g, b);
+            }
+            ASSERT_EQ(out[k], want) << c.w << "x" << c.h << " offset " << c.offsetWords << " at " << x
+                                    << "," << y;
+        }
+    }
+    SDL_FreeFormat(to);
     SDL_FreeFormat(from);
 }
