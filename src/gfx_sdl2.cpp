@@ -438,7 +438,11 @@ static SDL_Surface *newImage(int w, int h) {
 // allocations; screen's corner pixel, which the trial blit touches, is put back.
 static void prepareBlitToScreen(SDL_Surface *image) {
     if (!image || !screen || image->format->format != screen->format->format) return;
-    if (SDL_HasColorKey(image)) SDL_SetSurfaceRLE(image, 1);
+    // Keyed sprites, tiles and letters blit as runs of opaque pixels (a copy a run instead of
+    // a test a pixel). The encoding costs start-up time by the pixel, so the full-screen story
+    // pages, drawn on still screens, keep the plain key.
+    if (SDL_HasColorKey(image) && image->w * image->h <= kScreenWidth * kScreenHeight / 2)
+        SDL_SetSurfaceRLE(image, 1);
     Uint8 corner[4];
     int bytes = screen->format->BytesPerPixel;
     memcpy(corner, screen->pixels, (size_t)bytes);
@@ -492,8 +496,102 @@ void setColorKey(SDL_Surface *image) {
     setColorKey(image, 255, 0, 255);
 }
 
+// The pictures of our archives are 8-bit paletted BMPs. Those are decoded straight into the
+// format of screen, a table lookup a pixel, with the very result of SDL's reader, the key
+// rule of setColorKey and SDL's conversion (the key becomes the converted colour of the keyed
+// entry): a third of the start-up cost of the catalogue. Anything else, and any file the
+// plain reading does not fit, returns null and goes the general way.
+static unsigned readLE16(const unsigned char *p) { return p[0] | (p[1] << 8); }
+static unsigned readLE32(const unsigned char *p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | ((unsigned)p[3] << 24);
+}
+
+static SDL_Surface *decodePalettedBitmap(const unsigned char *data, int length, int useKey, int r,
+                                         int g, int b) {
+    static const int kFileHeader = 14, kInfoHeader = 40, kColours = 256;
+    if (!screen || length < kFileHeader + kInfoHeader || data[0] != 'B' || data[1] != 'M') return nullptr;
+    int bytes = screen->format->BytesPerPixel;
+    if (bytes < 2 || bytes > 4 || screen->format->palette) return nullptr;
+    long long offset = readLE32(data + 10);
+    if (readLE32(data + 14) != (unsigned)kInfoHeader) return nullptr;
+    long long w = (int)readLE32(data + 18), h = (int)readLE32(data + 22);
+    unsigned bits = readLE16(data + 28), compression = readLE32(data + 30);
+    long long used = readLE32(data + 46);
+    if (bits != 8 || compression != 0 || w <= 0 || h == 0) return nullptr;
+    bool topDown = h < 0;
+    if (topDown) h = -h;
+    if (w > BMP_MAX_SIDE || h > BMP_MAX_SIDE) return nullptr;
+    if (used == 0) used = kColours;
+    if (used > kColours) return nullptr;
+    long long rowBytes = (w + 3) & ~3LL;
+    if (kFileHeader + kInfoHeader + 4 * used > length || offset < 0 || offset + rowBytes * h > length)
+        return nullptr;
+
+    // Palette entries are blue, green, red and a spare byte; the image's own pixel for each.
+    // Entries past the palette hold a mark no pixel of screen's format has (it has no alpha),
+    // so one OR over the decoded values tells whether any pixel named one.
+    const Uint32 kOutside = 0x80000000u;
+    if (screen->format->Amask & kOutside) return nullptr;
+    const unsigned char *entries = data + kFileHeader + kInfoHeader;
+    Uint32 colour[kColours];
+    int keyEntry = 0;  // the first entry of the key colour; without one, entry 0
+    bool keyFound = false;
+    for (int i = 0; i < kColours; i++) {
+        if (i >= used) {
+            colour[i] = kOutside;
+            continue;
+        }
+        const unsigned char *e = entries + 4 * i;
+        colour[i] = SDL_MapRGB(screen->format, e[2], e[1], e[0]);
+        if (!keyFound && e[2] == r && e[1] == g && e[0] == b) {
+            keyEntry = i;
+            keyFound = true;
+        }
+    }
+
+    SDL_Surface *image = newImage((int)w, (int)h);
+    if (!image) return nullptr;
+    const unsigned char *rows = data + offset;
+    Uint32 seen = 0;
+    for (int y = 0; y < h; y++) {
+        const unsigned char *in = rows + (topDown ? y : h - 1 - y) * rowBytes;
+        Uint8 *out = (Uint8 *)image->pixels + y * image->pitch;
+        if (bytes == 2) {
+            for (int x = 0; x < w; x++) {
+                Uint32 v = colour[in[x]];
+                seen |= v;
+                Uint16 half = (Uint16)v;
+                memcpy(out + 2 * x, &half, 2);
+            }
+        } else if (bytes == 4) {
+            for (int x = 0; x < w; x++) {
+                Uint32 v = colour[in[x]];
+                seen |= v;
+                memcpy(out + 4 * x, &v, 4);
+            }
+        } else {
+            for (int x = 0; x < w; x++) {
+                Uint32 v = colour[in[x]];
+                seen |= v;
+                out[3 * x] = (Uint8)v;
+                out[3 * x + 1] = (Uint8)(v >> 8);
+                out[3 * x + 2] = (Uint8)(v >> 16);
+            }
+        }
+    }
+    if (seen & kOutside) {  // a pixel past the palette: the general reader says what is wrong
+        SDL_FreeSurface(image);
+        return nullptr;
+    }
+    if (useKey) SDL_SetColorKey(image, SDL_TRUE, colour[keyEntry]);
+    prepareBlitToScreen(image);
+    return image;
+}
+
 SDL_Surface *loadGFXFromMemory(const unsigned char *data, int length, int useKey, int r, int g,
                                int b) {
+    SDL_Surface *direct = data && length > 0 ? decodePalettedBitmap(data, length, useKey, r, g, b) : nullptr;
+    if (direct) return direct;
     SDL_Surface *decoded = nullptr;
     // The header's bounds are checked first: the reader allocates what the header claims.
     char refused[BMP_REASON_BYTES] = "";

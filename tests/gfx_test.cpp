@@ -147,6 +147,109 @@ TEST_F(GfxSurfaces, KeySurvivesConversionTo24Bits) {
 
 // ---- BMP decoding ----
 
+static Uint32 lcg(Uint32 *state) {
+    *state = *state * 1664525u + 1013904223u;
+    return *state >> 8;
+}
+
+// An 8-bit BMP as our image builder writes them: a 40-byte info header, `used` palette entries
+// (0 in the header for all 256), rows padded to 4 bytes, bottom-up unless topDown.
+static std::vector<unsigned char> paletted8(int w, int h, bool topDown, int used, bool countInHeader,
+                                            const std::vector<SDL_Color> &palette,
+                                            const std::vector<Uint8> &indices) {
+    int rowBytes = (w + 3) & ~3, offset = 14 + 40 + 4 * used;
+    std::vector<unsigned char> v = {'B', 'M'};
+    put32(v, offset + rowBytes * h);
+    put32(v, 0);
+    put32(v, offset);
+    put32(v, 40);
+    put32(v, w);
+    put32(v, topDown ? (unsigned)-h : (unsigned)h);
+    put16(v, 1);
+    put16(v, 8);
+    put32(v, 0);
+    put32(v, rowBytes * h);
+    put32(v, 2835);
+    put32(v, 2835);
+    put32(v, countInHeader ? used : 0);
+    put32(v, 0);
+    for (int i = 0; i < used; i++) {
+        v.push_back(palette[i].b);
+        v.push_back(palette[i].g);
+        v.push_back(palette[i].r);
+        v.push_back(0);
+    }
+    for (int row = 0; row < h; row++) {
+        int y = topDown ? row : h - 1 - row;
+        for (int x = 0; x < rowBytes; x++) v.push_back(x < w ? indices[(size_t)(y * w + x)] : 0);
+    }
+    return v;
+}
+
+// Our 8-bit pictures skip SDL's reader and conversion; the result must be theirs, pixel for
+// pixel and key for key, at every depth of the game surface: a colour that only rounds to the
+// key colour at 16 bits is see-through there and not at 24.
+TEST_F(GfxSurfaces, PalettedPicturesDecodeExactlyAsSdlReadsAndConverts) {
+    struct Case {
+        const char *what;
+        int w, h;
+        bool topDown;
+        int used;
+        bool countInHeader, keyed;
+        SDL_Color key;
+    } cases[] = {
+        {"all 256 entries, magenta key", 5, 3, false, 256, false, true, {255, 0, 255, 255}},
+        {"17 entries, odd width, top-down", 7, 2, true, 17, true, true, {255, 0, 255, 255}},
+        {"one pixel", 1, 1, false, 4, true, true, {255, 0, 255, 255}},
+        {"no key wanted", 8, 3, false, 9, true, false, {255, 0, 255, 255}},
+        {"key colour absent: entry 0", 3, 4, false, 6, true, true, {1, 2, 3, 255}},
+        {"red key", 6, 2, true, 12, true, true, {255, 0, 0, 255}},
+    };
+    Uint32 state = 77;
+    for (int depth : {16, 24, 32}) {
+        useScreen(depth);
+        for (const Case &c : cases) {
+            std::vector<SDL_Color> palette(256);
+            for (SDL_Color &e : palette) {
+                Uint32 v = lcg(&state);
+                e = {(Uint8)v, (Uint8)(v >> 8), (Uint8)(v >> 16), 255};
+            }
+            palette[1] = {255, 0, 255, 255};
+            palette[2] = {250, 2, 251, 255};  // magenta once rounded to 5-6-5
+            palette[3] = {255, 0, 255, 255};  // a second magenta entry
+            palette[4] = {255, 0, 0, 255};
+            std::vector<Uint8> indices((size_t)(c.w * c.h));
+            for (Uint8 &k : indices) k = (Uint8)(lcg(&state) % (Uint32)c.used);
+            indices[0] = 1;
+            std::vector<unsigned char> bmp = paletted8(c.w, c.h, c.topDown, c.used, c.countInHeader, palette, indices);
+
+            SDL_Surface *ours = loadGFXFromMemory(bmp.data(), (int)bmp.size(), c.keyed, c.key.r, c.key.g, c.key.b);
+            SDL_Surface *read = SDL_LoadBMP_RW(SDL_RWFromConstMem(bmp.data(), (int)bmp.size()), 1);
+            ASSERT_NE(read, nullptr) << c.what << ": " << SDL_GetError();
+            if (c.keyed) setColorKey(read, c.key.r, c.key.g, c.key.b);
+            SDL_Surface *sdl = SDL_ConvertSurface(read, screen->format, 0);
+            SDL_FreeSurface(read);
+            ASSERT_NE(ours, nullptr) << c.what;
+            ASSERT_EQ(ours->format->format, sdl->format->format) << c.what;
+            ASSERT_EQ(ours->w, sdl->w);
+            ASSERT_EQ(ours->h, sdl->h);
+            Uint32 ourKey = 0, sdlKey = 0;
+            int ourHas = SDL_GetColorKey(ours, &ourKey), sdlHas = SDL_GetColorKey(sdl, &sdlKey);
+            EXPECT_EQ(ourHas, sdlHas) << c.what << " at " << depth;
+            if (ourHas == 0 && sdlHas == 0) {
+                EXPECT_EQ(ourKey, sdlKey) << c.what << " at " << depth;
+            }
+            for (int y = 0; y < c.h; y++)
+                for (int x = 0; x < c.w; x++)
+                    ASSERT_EQ(rawPixel(ours, x, y), rawPixel(sdl, x, y)) << c.what << " at " << depth << ", " << x << "," << y;
+            EXPECT_EQ(transparentPixels(ours), transparentPixels(sdl)) << c.what << " at " << depth;
+            freeSurface(ours);
+            SDL_FreeSurface(sdl);
+        }
+    }
+}
+
+
 struct DecodeCase {
     const char *what;
     BmpKind kind;

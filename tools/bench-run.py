@@ -31,6 +31,24 @@ def free_display(first=81):
 
 
 DISPLAY = free_display()
+
+
+def wait_for_x(display, server, timeout=15.0):
+    """True once the server takes connections on its socket (a first start on a new machine
+    compiles its keymap and can take seconds); False if it died or never got there."""
+    import socket
+    path = "/tmp/.X11-unix/X%s" % display.lstrip(":")
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if server.poll() is not None:
+            return False
+        try:
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as sock:
+                sock.connect(path)
+                return True
+        except OSError:
+            time.sleep(0.05)
+    return False
 HZ = os.sysconf("SC_CLK_TCK")
 
 # ---------------------------------------------------------------------------
@@ -185,11 +203,22 @@ def callgrind(build, tools, demo, args, save=None):
         run.close()
 
 
-def cpu_ticks(pid):
+def cpu_seconds(pid):
+    """CPU time of every thread of pid so far: the scheduler's nanoseconds where the kernel
+    keeps them (exact), else utime + stime in clock ticks (a hundredth of a second each,
+    coarse for a program that needs a few of them a second)."""
+    try:
+        total = 0
+        for tid in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
+    except (OSError, IndexError, ValueError):
+        pass
     try:
         with open("/proc/%d/stat" % pid) as f:
             parts = f.read().rsplit(")", 1)[1].split()
-        return int(parts[11]) + int(parts[12])  # utime + stime
+        return (int(parts[11]) + int(parts[12])) / HZ  # utime + stime
     except (OSError, IndexError, ValueError):
         return None
 
@@ -210,14 +239,16 @@ def sample(proc, start, length, xvfb_pid):
     seconds after launch, and proc's peak RSS at the end."""
     t0 = time.monotonic()
     time.sleep(max(0, start - (time.monotonic() - t0)))
-    a, xa, ta = cpu_ticks(proc.pid), cpu_ticks(xvfb_pid), time.monotonic()
+    a, xa, ta = cpu_seconds(proc.pid), cpu_seconds(xvfb_pid), time.monotonic()
     time.sleep(length)
-    b, xb, tb = cpu_ticks(proc.pid), cpu_ticks(xvfb_pid), time.monotonic()
+    b, xb, tb = cpu_seconds(proc.pid), cpu_seconds(xvfb_pid), time.monotonic()
     rss = peak_rss_kb(proc.pid)
-    if a is None or b is None:
+    # A program that ended before the window closed (it could not open the display, say) is
+    # no measurement: its zero would pull the mean down.
+    if a is None or b is None or proc.poll() is not None:
         return None
-    cpu = 100.0 * (b - a) / HZ / (tb - ta)
-    xcpu = 100.0 * (xb - xa) / HZ / (tb - ta) if xa is not None and xb is not None else None
+    cpu = 100.0 * (b - a) / (tb - ta)
+    xcpu = 100.0 * (xb - xa) / (tb - ta) if xa is not None and xb is not None else None
     return {"cpu": cpu, "xcpu": xcpu, "rss_mb": rss / 1024.0 if rss else None}
 
 
@@ -432,7 +463,13 @@ def main():
     # 3. Under X: CPU, peak RSS, alternating with the peer; first frame.
     xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "640x480x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.5)
+    if not wait_for_x(DISPLAY, xvfb):
+        say("Xvfb did not start on %s: no figures under X." % DISPLAY)
+        stop(xvfb)
+        if o.report:
+            with open(o.report, "w") as f:
+                f.write("\n".join(report) + "\n")
+        return
     try:
         rounds = 1 if o.quick else 3
         length = 5 if o.quick else 8
@@ -476,6 +513,11 @@ def main():
         if have_peer:
             say("| SuperTux 0.6 (software), title | %s | %s | %s |" % (
                 fmt(mean(peer, "cpu"), 1), fmt(mean(peer, "xcpu"), 1), fmt(peak(peer, "rss_mb"), 1)))
+            failed = sum(1 for r in ours + peer + level + gl if r is None)
+            if failed:
+                say()
+                say("(%d of %d runs ended before their sample was taken and are left out.)"
+                    % (failed, len(ours + peer + level + gl)))
             a, b = mean(ours, "cpu"), mean(peer, "cpu")
             if a is not None and b:
                 say()
