@@ -194,39 +194,78 @@ static void doubleRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst,
     }
 }
 
-#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
-// The default mode, 16-bit pixels doubled into 4-byte ones: two source pixels make four
-// destination pixels, one 16-byte store into each of the two output rows. The picture is
-// written once a frame and never read back by us (the X server or the driver reads it), so
-// the stores stream past the cache: no line is fetched first, from memory or from the core
-// that read last frame's picture. An unaligned destination takes plain stores.
+// The default mode, 16-bit pixels doubled into 4-byte ones: each looked-up pair goes into
+// both output rows at once (writing one row and copying it read the row back).
 template <>
 void doubleRows<2, 4, From2BytesPairs>(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst,
                                        int dstPitch, From2BytesPairs conv) {
-    bool aligned = (((uintptr_t)dst | (uintptr_t)dstPitch) & 15) == 0;
     for (int j = 0; j < h; j++) {
         const Uint8 *in = src + j * srcPitch;
         Uint8 *out0 = dst + 2 * j * dstPitch;
         Uint8 *out1 = out0 + dstPitch;
-        int i = 0;
-        if (aligned) {
-            UNROLL_PIXELS
-            for (; i + 1 < w; i += 2) {
-                __m128i four = _mm_set_epi64x((long long)conv.two(loadPixel<2>(in, i + 1)),
-                                              (long long)conv.two(loadPixel<2>(in, i)));
-                _mm_stream_si128((__m128i *)(out0 + 8 * i), four);
-                _mm_stream_si128((__m128i *)(out1 + 8 * i), four);
-            }
-        }
-        for (; i < w; i++) {
+        UNROLL_PIXELS
+        for (int i = 0; i < w; i++) {
             Uint64 v = conv.two(loadPixel<2>(in, i));
             storePair<4>(out0, i, v);
             storePair<4>(out1, i, v);
         }
     }
-    _mm_sfence();  // the streamed picture is complete before it is handed on
 }
+
+// The same doubling for a picture that stays in dst from frame to frame (the window's own
+// memory): runs of 8 source pixels equal to those of the last frame (`last`, w x h pixels)
+// are already there and are skipped, so a frame writes what moved and not 1.2 MB.
+static const int kChangeRun = 8;  // source pixels compared at once: 16 bytes, one 64-byte line out
+
+int doubleChangedPixels(const PixelRows *src, Uint16 *last, int lastValid, void *dst, int dstPitch,
+                        const PixelConvert *conv) {
+    if (conv->srcBytes != 2 || conv->dstBytes != 4 || !conv->pairs || !last) return 0;
+    const Uint64 *pairs = conv->pairs;
+    int w = src->w, h = src->h;
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+    bool aligned = (((uintptr_t)dst | (uintptr_t)dstPitch) & 15) == 0;
 #endif
+    for (int j = 0; j < h; j++) {
+        const Uint8 *in = (const Uint8 *)src->pixels + j * src->pitch;
+        Uint16 *old = last + j * w;
+        Uint8 *out0 = (Uint8 *)dst + 2 * j * dstPitch;
+        Uint8 *out1 = out0 + dstPitch;
+        for (int i = 0; i < w; i += kChangeRun) {
+            int n = w - i < kChangeRun ? w - i : kChangeRun;
+            if (n == kChangeRun) {
+                Uint64 a[2], b[2];
+                memcpy(a, in + 2 * i, 16);
+                memcpy(b, old + i, 16);
+                if (lastValid && a[0] == b[0] && a[1] == b[1]) continue;
+                memcpy(old + i, a, 16);
+            } else {
+                memcpy(old + i, in + 2 * i, (size_t)(2 * n));
+            }
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+            // A run is one whole 64-byte line of each output row: streamed past the cache, it
+            // needs no fetch of the line first, which the X server's core read last frame.
+            if (n == kChangeRun && aligned) {
+                for (int k = i; k < i + n; k += 2) {
+                    __m128i four = _mm_set_epi64x((long long)pairs[loadPixel<2>(in, k + 1)],
+                                                  (long long)pairs[loadPixel<2>(in, k)]);
+                    _mm_stream_si128((__m128i *)(out0 + 8 * k), four);
+                    _mm_stream_si128((__m128i *)(out1 + 8 * k), four);
+                }
+                continue;
+            }
+#endif
+            for (int k = i; k < i + n; k++) {
+                Uint64 v = pairs[loadPixel<2>(in, k)];
+                storePair<4>(out0, k, v);
+                storePair<4>(out1, k, v);
+            }
+        }
+    }
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+    _mm_sfence();  // the streamed lines are in memory before the picture is handed on
+#endif
+    return 1;
+}
 
 template <int SB, int DB, typename Conv>
 static void scanlineRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, int dstPitch,

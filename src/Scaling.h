@@ -54,6 +54,14 @@ int pixelConvertInit(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_
 void filterFrame(FilterKind kind, const PixelRows *src, void *dst, int dstPitch,
                  const PixelConvert *conv, Uint32 darkMask, Uint32 low);
 
+// FILTER_DOUBLE from a 2-byte source into 4-byte pixels, for a destination that still holds
+// the last frame: last (src->w x src->h pixels) is the source of that frame, runs of pixels
+// equal to it are not written again, and it is updated to src. lastValid 0 (the destination's
+// contents unknown) writes everything. 0 when conv is not a 2- to 4-byte conversion (nothing
+// written).
+int doubleChangedPixels(const PixelRows *src, Uint16 *last, int lastValid, void *dst, int dstPitch,
+                        const PixelConvert *conv);
+
 Uint32 scanlineDarkMask(const SDL_PixelFormat *f); // top bit of every colour channel
 Uint32 channelLowBits(const SDL_PixelFormat *f);   // lowest bit of every channel (alpha too)
 

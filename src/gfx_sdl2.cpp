@@ -40,7 +40,21 @@ static Uint64 presentPairs[65536];      // 16-bit pixel value -> two texture pix
 // ---------------------------------------------------------------------------
 
 // Tears down whatever the video output holds, in the order texture, renderer, window.
+// The source of the picture now in the window's memory, for writing only what changed. Any
+// doubt about that memory (a new output, a window event, another way of filling it) drops it,
+// and every kFullPictureFrames frames the whole picture is written anyway.
+static Uint16 shownSource[kScreenWidth * kScreenHeight];
+static int shownValid = 0;
+static const void *shownPixels = nullptr;  // the window memory shownSource describes
+static int shownFrames = 0;                // frames since the last whole picture
+static const int kFullPictureFrames = 64;
+
+void gfxForgetShownPixels() {
+    shownValid = 0;
+}
+
 static void destroyVideoOutput() {
+    shownValid = 0;
     if (!sdl2) return;
     if (sdl2->texture) SDL_DestroyTexture(sdl2->texture);
     if (sdl2->renderer) SDL_DestroyRenderer(sdl2->renderer);
@@ -388,13 +402,27 @@ void flipScreen() {
         sdl2->source = screen;
         sdl2->sourceWidth = target->w;
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-        fillPicture(way, target->pixels, target->pitch);
+        int written = 0;
+        if (way.filter == FILTER_DOUBLE) {
+            int valid = shownValid && shownPixels == target->pixels && ++shownFrames < kFullPictureFrames;
+            if (!valid) shownFrames = 0;
+            if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
+            PixelRows src = {screen->pixels, screen->pitch, kScreenWidth, kScreenHeight};
+            written = doubleChangedPixels(&src, shownSource, valid, target->pixels, target->pitch,
+                                          &sdl2->convert);
+            if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+        }
+        if (!written) fillPicture(way, target->pixels, target->pitch);
+        shownValid = written;
+        shownPixels = target->pixels;
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
         SDL_RenderPresent(sdl2->renderer);
         framePresented();
         return;
     }
 
+    // The renderer's copy below repaints the window's memory by itself.
+    shownValid = 0;
     if (!sdl2->texture || sdl2->method != method) buildTexture(method, way);
 
     // Filter (and convert) the frame straight into the texture's memory.

@@ -661,6 +661,8 @@ static void readInput()
     SDL_Event ev;
     if (demoIsPlaying) {
         while (SDL_PollEvent(&ev)) {
+            if (ev.type == SDL_WINDOWEVENT)
+                gfxForgetShownPixels();
         }
         while (demoCursor < demoLength && demo[demoCursor].tick <= inputTick) {
             const InputEvent *e = &demo[demoCursor];
@@ -680,6 +682,9 @@ static void readInput()
     if (liveInputHook)
         liveInputHook(inputTick);
     while (SDL_PollEvent(&ev)) {
+        // A window shown again, moved or resized may have had its picture memory replaced.
+        if (ev.type == SDL_WINDOWEVENT)
+            gfxForgetShownPixels();
         InputEvent e;
         if (fromPlatform(&ev, &e))
             takeEvent(&e);

@@ -218,6 +218,50 @@ TEST_F(GfxVideo, PlainMethodsShowTheSamePicture) {
     EXPECT_GT(differ, 50);
 }
 
+// The plain method writes into the window only what changed since the frame before. Whatever
+// else touched the window's picture in between (another method, a window event), every
+// frame shows exactly the game surface doubled.
+TEST_F(GfxVideo, EveryFrameShowsTheWholeSurfaceWhenOnlyChangesAreWritten) {
+    open(16);
+    int w, h;
+    auto doubled = [&]() {
+        std::vector<Uint32> p(640 * 480);
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++) {
+                Uint8 r, g, b;
+                SDL_GetRGB(rawPixel(screen, x / 2, y / 2), screen->format, &r, &g, &b);
+                p[(size_t)(y * 640 + x)] = (Uint32)(r << 16 | g << 8 | b);
+            }
+        return p;
+    };
+    ScalingMethod = 1;
+    drawPattern();
+    flipScreen();
+    ASSERT_EQ(windowPixels(&w, &h), doubled());
+    struct Step { const char *what; int method; bool scribble, forget; } steps[] = {
+        {"a moved block", 1, false, false},
+        {"after a Scale2X frame", 2, false, false},
+        {"back to the plain method", 1, false, false},
+        {"window memory painted over, then a window event", 1, true, true},
+        {"unchanged frame", 1, false, false},
+    };
+    int k = 0;
+    for (const Step &s : steps) {
+        fillRect(screen, 10 + 7 * k, 20 + 5 * k, 30, 9, k % 2 ? LGREY : LBLUE);
+        k++;
+        if (s.scribble) {
+            SDL_Surface *win = SDL_GetWindowSurface(sdl2->window);
+            SDL_FillRect(win, nullptr, SDL_MapRGB(win->format, 1, 2, 3));
+        }
+        if (s.forget) gfxForgetShownPixels();
+        ScalingMethod = s.method;
+        flipScreen();
+        if (s.method == 1) {
+            EXPECT_EQ(windowPixels(&w, &h), doubled()) << s.what;
+        }
+    }
+}
+
 TEST_F(GfxVideo, ScanlineMethodShowsDarkOddRows) {
     open(16);
     SDL_FillRect(screen, nullptr, RED);

@@ -1,6 +1,7 @@
 // scaling_test.cpp -- the pixel loops: scanline filter, every 2x method, darken, conversion
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Scaling.h"
@@ -462,6 +463,63 @@ TEST(PixelConvert, SixteenBitDoublingFillsEveryBlockAndNothingElse) {
                                     << "," << y;
         }
     }
+    SDL_FreeFormat(to);
+    SDL_FreeFormat(from);
+}
+
+// Writing only what changed: over a run of frames in which random blocks of the source
+// change, a destination that keeps its contents always ends up equal to the whole doubling;
+// with the last frame unknown, everything is written over whatever was there. Widths that are
+// no multiple of the compared run and destinations off the 16-byte grid are in the table.
+TEST(PixelConvert, ChangedRunsDoublingEndsEqualToTheWholeDoubling) {
+    SDL_PixelFormat *from = SDL_AllocFormat(SDL_PIXELFORMAT_RGB565);
+    SDL_PixelFormat *to = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
+    static Uint64 pairs[65536];
+    PixelConvert conv;
+    ASSERT_EQ(pixelConvertInit(&conv, from, to), 1);
+    pixelConvertPairs(&conv, from, to, pairs);
+    Uint32 state = 21;
+    struct Case { int w, h, offsetWords, pitchWords; } cases[] = {
+        {320, 240, 0, 640}, {13, 5, 1, 27}, {8, 1, 0, 16}, {3, 4, 0, 6},
+    };
+    for (const Case &c : cases) {
+        std::vector<Uint16> in((size_t)(c.w * c.h)), last((size_t)(c.w * c.h));
+        for (Uint16 &p : in) p = (Uint16)lcg(&state);
+        std::vector<Uint32> out((size_t)(c.offsetWords + 2 * c.h * c.pitchWords), 0xDEADBEEF);
+        std::vector<Uint32> want(out.size());
+        PixelRows src = {in.data(), 2 * c.w, c.w, c.h};
+        for (int frame = 0; frame < 12; frame++) {
+            if (frame > 0) {
+                // a few rectangles change, some of them to the colours they already had
+                for (int r = 0; r < 3; r++) {
+                    int x0 = (int)(lcg(&state) % (Uint32)c.w), y0 = (int)(lcg(&state) % (Uint32)c.h);
+                    int x1 = x0 + 1 + (int)(lcg(&state) % 20), y1 = y0 + 1 + (int)(lcg(&state) % 20);
+                    Uint16 v = frame % 4 == 0 ? in[(size_t)(y0 * c.w + x0)] : (Uint16)lcg(&state);
+                    for (int y = y0; y < y1 && y < c.h; y++)
+                        for (int x = x0; x < x1 && x < c.w; x++) in[(size_t)(y * c.w + x)] = v;
+                }
+            }
+            if (frame == 6)  // the destination lost its picture, and the caller says so
+                for (Uint32 &v : out) v = 0x12345678;
+            int valid = frame != 0 && frame != 6;
+            ASSERT_EQ(doubleChangedPixels(&src, last.data(), valid, out.data() + c.offsetWords,
+                                          4 * c.pitchWords, &conv), 1);
+            std::fill(want.begin(), want.end(), 0);
+            filterFrame(FILTER_DOUBLE, &src, want.data() + c.offsetWords, 4 * c.pitchWords, &conv, 0, 0);
+            for (int y = 0; y < 2 * c.h; y++)
+                for (int x = 0; x < 2 * c.w; x++) {
+                    size_t k = (size_t)(c.offsetWords + y * c.pitchWords + x);
+                    ASSERT_EQ(out[k], want[k]) << c.w << "x" << c.h << " frame " << frame << " at " << x << "," << y;
+                }
+            EXPECT_EQ(last, in) << "the remembered source is this frame's";
+        }
+    }
+    // Only a 2-byte source into 4-byte pixels is done this way.
+    PixelConvert same;
+    ASSERT_EQ(pixelConvertInit(&same, from, from), 1);
+    Uint16 one = 0, mem = 0;
+    PixelRows tiny = {&one, 2, 1, 1};
+    EXPECT_EQ(doubleChangedPixels(&tiny, &mem, 0, &mem, 4, &same), 0);
     SDL_FreeFormat(to);
     SDL_FreeFormat(from);
 }
