@@ -196,19 +196,22 @@ static void doubleRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst,
 
 // The default mode, 16-bit pixels doubled into 4-byte ones: each looked-up pair goes into
 // both output rows at once (writing one row and copying it read the row back).
+static inline void doublePixelsInto(const Uint8 *in, int from, int to, const Uint64 *pairs,
+                                    Uint8 *out0, Uint8 *out1) {
+    UNROLL_PIXELS
+    for (int i = from; i < to; i++) {
+        Uint64 v = pairs[loadPixel<2>(in, i)];
+        storePair<4>(out0, i, v);
+        storePair<4>(out1, i, v);
+    }
+}
+
 template <>
 void doubleRows<2, 4, From2BytesPairs>(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst,
                                        int dstPitch, From2BytesPairs conv) {
     for (int j = 0; j < h; j++) {
-        const Uint8 *in = src + j * srcPitch;
         Uint8 *out0 = dst + 2 * j * dstPitch;
-        Uint8 *out1 = out0 + dstPitch;
-        UNROLL_PIXELS
-        for (int i = 0; i < w; i++) {
-            Uint64 v = conv.two(loadPixel<2>(in, i));
-            storePair<4>(out0, i, v);
-            storePair<4>(out1, i, v);
-        }
+        doublePixelsInto(src + j * srcPitch, 0, w, conv.pairs, out0, out0 + dstPitch);
     }
 }
 
@@ -254,11 +257,7 @@ int doubleChangedPixels(const PixelRows *src, Uint16 *last, int lastValid, void 
                 continue;
             }
 #endif
-            for (int k = i; k < i + n; k++) {
-                Uint64 v = pairs[loadPixel<2>(in, k)];
-                storePair<4>(out0, k, v);
-                storePair<4>(out1, k, v);
-            }
+            doublePixelsInto(in, i, i + n, pairs, out0, out1);
         }
     }
 #if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)

@@ -158,21 +158,7 @@ static std::vector<unsigned char> paletted8(int w, int h, bool topDown, int used
                                             const std::vector<SDL_Color> &palette,
                                             const std::vector<Uint8> &indices) {
     int rowBytes = (w + 3) & ~3, offset = 14 + 40 + 4 * used;
-    std::vector<unsigned char> v = {'B', 'M'};
-    put32(v, offset + rowBytes * h);
-    put32(v, 0);
-    put32(v, offset);
-    put32(v, 40);
-    put32(v, w);
-    put32(v, topDown ? (unsigned)-h : (unsigned)h);
-    put16(v, 1);
-    put16(v, 8);
-    put32(v, 0);
-    put32(v, rowBytes * h);
-    put32(v, 2835);
-    put32(v, 2835);
-    put32(v, countInHeader ? used : 0);
-    put32(v, 0);
+    std::vector<unsigned char> v = bmpHeaders(w, h, topDown, 8, 0, rowBytes, offset, countInHeader ? used : 0);
     for (int i = 0; i < used; i++) {
         v.push_back(palette[i].b);
         v.push_back(palette[i].g);

@@ -29,6 +29,28 @@ inline void put32(std::vector<unsigned char> &v, unsigned x) {
     put16(v, x >> 16);
 }
 
+// The file header and the 40-byte info header of a BMP whose pixel rows (rowBytes each)
+// start at offset; colours is the palette count the header states (0: all for the depth).
+inline std::vector<unsigned char> bmpHeaders(int w, int h, bool topDown, int bits, unsigned compression,
+                                             int rowBytes, int offset, int colours) {
+    std::vector<unsigned char> v = {'B', 'M'};
+    put32(v, offset + rowBytes * h);
+    put32(v, 0);
+    put32(v, offset);
+    put32(v, 40);
+    put32(v, w);
+    put32(v, topDown ? (unsigned)-h : (unsigned)h);
+    put16(v, 1);
+    put16(v, bits);
+    put32(v, compression);
+    put32(v, rowBytes * h);
+    put32(v, 2835);
+    put32(v, 2835);
+    put32(v, colours);
+    put32(v, 0);
+    return v;
+}
+
 // Ways of storing pixels in a BMP file.
 enum BmpKind { kPal4, kPal8, k16Rgb555, k16Bitfields565, k24, k32 };
 
@@ -43,24 +65,8 @@ inline std::vector<unsigned char> makeBmp(BmpKind kind, int w, int h, const std:
     int paletteEntries = (kind == kPal4 || kind == kPal8) ? (int)palette.size() : 0;
     int masks = kind == k16Bitfields565 ? 12 : 0;
     int offset = 14 + 40 + masks + 4 * paletteEntries;
-    int fileSize = offset + rowBytes * h;
-    std::vector<unsigned char> v;
-    v.push_back('B');
-    v.push_back('M');
-    put32(v, fileSize);
-    put32(v, 0);
-    put32(v, offset);
-    put32(v, 40);
-    put32(v, w);
-    put32(v, topDown ? (unsigned)-h : (unsigned)h);
-    put16(v, 1);
-    put16(v, bits);
-    put32(v, kind == k16Bitfields565 ? 3 : 0);
-    put32(v, rowBytes * h);
-    put32(v, 2835);
-    put32(v, 2835);
-    put32(v, paletteEntries);
-    put32(v, 0);
+    std::vector<unsigned char> v = bmpHeaders(w, h, topDown, bits, kind == k16Bitfields565 ? 3 : 0,
+                                              rowBytes, offset, paletteEntries);
     if (masks) {
         put32(v, 0xF800);
         put32(v, 0x07E0);

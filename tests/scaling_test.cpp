@@ -427,16 +427,29 @@ TEST(PixelConvert, TwentyFourBitWordsReachOtherLayoutsByteForByte) {
     SDL_FreeFormat(from);
 }
 
+// 16-bit pixels into RGB888 words through the lookup table the game builds.
+class SixteenBitIntoWords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        from = SDL_AllocFormat(SDL_PIXELFORMAT_RGB565);
+        to = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
+        ASSERT_EQ(pixelConvertInit(&conv, from, to), 1);
+        pixelConvertPairs(&conv, from, to, pairs);
+    }
+    void TearDown() override {
+        SDL_FreeFormat(to);
+        SDL_FreeFormat(from);
+    }
+    SDL_PixelFormat *from = nullptr, *to = nullptr;
+    PixelConvert conv;
+    static Uint64 pairs[65536];
+};
+Uint64 SixteenBitIntoWords::pairs[65536];
+
 // The default mode's doubling from 16 bits into 4-byte pixels, with the destination aligned
 // for whole-vector stores or not, and rows of odd width: every pixel lands in its 2 x 2 block
 // and nothing past the picture is touched.
-TEST(PixelConvert, SixteenBitDoublingFillsEveryBlockAndNothingElse) {
-    SDL_PixelFormat *from = SDL_AllocFormat(SDL_PIXELFORMAT_RGB565);
-    SDL_PixelFormat *to = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
-    static Uint64 pairs[65536];
-    PixelConvert conv;
-    ASSERT_EQ(pixelConvertInit(&conv, from, to), 1);
-    pixelConvertPairs(&conv, from, to, pairs);
+TEST_F(SixteenBitIntoWords, DoublingFillsEveryBlockAndNothingElse) {
     const Uint32 guard = 0xDEADBEEF;
     Uint32 state = 11;
     struct Case { int w, h, offsetWords, pitchWords; } cases[] = {
@@ -463,21 +476,13 @@ TEST(PixelConvert, SixteenBitDoublingFillsEveryBlockAndNothingElse) {
                                     << "," << y;
         }
     }
-    SDL_FreeFormat(to);
-    SDL_FreeFormat(from);
 }
 
 // Writing only what changed: over a run of frames in which random blocks of the source
 // change, a destination that keeps its contents always ends up equal to the whole doubling;
 // with the last frame unknown, everything is written over whatever was there. Widths that are
 // no multiple of the compared run and destinations off the 16-byte grid are in the table.
-TEST(PixelConvert, ChangedRunsDoublingEndsEqualToTheWholeDoubling) {
-    SDL_PixelFormat *from = SDL_AllocFormat(SDL_PIXELFORMAT_RGB565);
-    SDL_PixelFormat *to = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
-    static Uint64 pairs[65536];
-    PixelConvert conv;
-    ASSERT_EQ(pixelConvertInit(&conv, from, to), 1);
-    pixelConvertPairs(&conv, from, to, pairs);
+TEST_F(SixteenBitIntoWords, ChangedRunsDoublingEndsEqualToTheWholeDoubling) {
     Uint32 state = 21;
     struct Case { int w, h, offsetWords, pitchWords; } cases[] = {
         {320, 240, 0, 640}, {13, 5, 1, 27}, {8, 1, 0, 16}, {3, 4, 0, 6},
@@ -520,6 +525,4 @@ TEST(PixelConvert, ChangedRunsDoublingEndsEqualToTheWholeDoubling) {
     Uint16 one = 0, mem = 0;
     PixelRows tiny = {&one, 2, 1, 1};
     EXPECT_EQ(doubleChangedPixels(&tiny, &mem, 0, &mem, 4, &same), 0);
-    SDL_FreeFormat(to);
-    SDL_FreeFormat(from);
 }
