@@ -228,27 +228,28 @@ int doubleChangedPixels(const PixelRows *src, Uint16 *last, int lastValid, void 
 #if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
     bool aligned = (((uintptr_t)dst | (uintptr_t)dstPitch) & 15) == 0;
 #endif
+    int whole = w - w % kChangeRun;  // pixels in whole runs; a changed row's rest is written anyway
     for (int j = 0; j < h; j++) {
         const Uint8 *in = (const Uint8 *)src->pixels + j * src->pitch;
         Uint16 *old = last + j * w;
+        // Rows that did not change at all are common (sky, the dark board): one compare each.
+        if (lastValid && memcmp(in, old, (size_t)(2 * w)) == 0) continue;
         Uint8 *out0 = (Uint8 *)dst + 2 * j * dstPitch;
         Uint8 *out1 = out0 + dstPitch;
-        for (int i = 0; i < w; i += kChangeRun) {
-            int n = w - i < kChangeRun ? w - i : kChangeRun;
-            if (n == kChangeRun) {
-                Uint64 a[2], b[2];
-                memcpy(a, in + 2 * i, 16);
-                memcpy(b, old + i, 16);
-                if (lastValid && a[0] == b[0] && a[1] == b[1]) continue;
-                memcpy(old + i, a, 16);
-            } else {
-                memcpy(old + i, in + 2 * i, (size_t)(2 * n));
-            }
+        for (int i = 0; i < whole; i += kChangeRun) {
+            Uint64 a0, a1, b0, b1;
+            memcpy(&a0, in + 2 * i, 8);
+            memcpy(&a1, in + 2 * i + 8, 8);
+            memcpy(&b0, old + i, 8);
+            memcpy(&b1, old + i + 4, 8);
+            if (lastValid && ((a0 ^ b0) | (a1 ^ b1)) == 0) continue;
+            memcpy(old + i, &a0, 8);
+            memcpy(old + i + 4, &a1, 8);
 #if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
             // A run is one whole 64-byte line of each output row: streamed past the cache, it
             // needs no fetch of the line first, which the X server's core read last frame.
-            if (n == kChangeRun && aligned) {
-                for (int k = i; k < i + n; k += 2) {
+            if (aligned) {
+                for (int k = i; k < i + kChangeRun; k += 2) {
                     __m128i four = _mm_set_epi64x((long long)pairs[loadPixel<2>(in, k + 1)],
                                                   (long long)pairs[loadPixel<2>(in, k)]);
                     _mm_stream_si128((__m128i *)(out0 + 8 * k), four);
@@ -257,7 +258,11 @@ int doubleChangedPixels(const PixelRows *src, Uint16 *last, int lastValid, void 
                 continue;
             }
 #endif
-            doublePixelsInto(in, i, i + n, pairs, out0, out1);
+            doublePixelsInto(in, i, i + kChangeRun, pairs, out0, out1);
+        }
+        if (whole < w) {
+            memcpy(old + whole, in + 2 * whole, (size_t)(2 * (w - whole)));
+            doublePixelsInto(in, whole, w, pairs, out0, out1);
         }
     }
 #if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)

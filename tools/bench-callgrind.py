@@ -10,7 +10,8 @@ each a count of instructions per presented frame (millions, three decimals), loa
 one-off level, music and effect loading averaged over the frames. The split:
   present  SDL_RenderClear + SDL_RenderCopy + SDL_RenderPresent called by flipScreen
   upload   SDL_LockTexture + SDL_UnlockTexture (+ SDL_UpdateTexture) called by flipScreen
-  scaling  filterFrame called by the presentation (format conversion, 2x filters)
+  scaling  filterFrame or doubleChangedPixels called by the presentation (format conversion,
+           2x filters; the default mode's doubling of what changed)
   drawing  the level picture, the menu and every other screen's drawing into the game
            surface: drawScreen and the other drawers, less the presentation they call
   logic    everything else in the game loop
@@ -98,7 +99,7 @@ def main():
     present = called_by("flipScreen", PRESENT)
     upload = called_by("flipScreen", UPLOAD)
     scaling = sum(cost for (a, b), cost in edges.items()
-                  if b == "filterFrame" and a in ("flipScreen", "fillPicture"))
+                  if b in ("filterFrame", "doubleChangedPixels") and a in ("flipScreen", "fillPicture"))
     # Share of each function's cost spent presenting or pacing (flipScreen, controlFPS),
     # passed up the call graph in proportion to the calls' costs.
     callees = collections.defaultdict(list)
