@@ -246,6 +246,8 @@ def sample(proc, start, length, xvfb_pid):
     # A program that ended before the window closed (it could not open the display, say) is
     # no measurement: its zero would pull the mean down.
     if a is None or b is None or proc.poll() is not None:
+        if proc.poll() is not None:
+            print("  (the program ended early, exit status %s)" % proc.returncode, flush=True)
         return None
     cpu = 100.0 * (b - a) / (tb - ta)
     xcpu = 100.0 * (xb - xa) / (tb - ta) if xa is not None and xb is not None else None
@@ -265,13 +267,21 @@ def stop(proc):
 def zeblon_under_x(build, demo, save, start, length, xvfb_pid, args=("-w",), extra=None):
     run = Run(build, save)
     try:
+        errors = open(os.path.join(run.dir, "stderr.txt"), "w+")
         proc = subprocess.Popen([os.path.join(build, "zeblon"), "-playdemo", demo] + list(args),
                                 cwd=run.dir, env=x_env(extra), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+                                stderr=errors)
         try:
-            return sample(proc, start, length, xvfb_pid)
+            r = sample(proc, start, length, xvfb_pid)
+            if r is None:
+                errors.seek(0)
+                said = errors.read().strip()
+                if said:
+                    print("  (it said: %s)" % said[-400:], flush=True)
+            return r
         finally:
             stop(proc)
+            errors.close()
     finally:
         run.close()
 
