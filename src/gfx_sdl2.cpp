@@ -39,7 +39,6 @@ static Uint64 presentPairs[65536];      // 16-bit pixel value -> two texture pix
 // Video output and presentation
 // ---------------------------------------------------------------------------
 
-// Tears down whatever the video output holds, in the order texture, renderer, window.
 // The source of the picture now in the window's memory, for writing only what changed. Any
 // doubt about that memory (a new output, a window event, another way of filling it) drops it,
 // and every kFullPictureFrames frames the whole picture is written anyway.
@@ -53,6 +52,7 @@ void gfxForgetShownPixels() {
     shownValid = 0;
 }
 
+// Tears down whatever the video output holds, in the order texture, renderer, window.
 static void destroyVideoOutput() {
     shownValid = 0;
     if (!sdl2) return;

@@ -54,7 +54,7 @@ void gfxInitColors();           // maps the named colours into the format of scr
 void gfxPrepareBlackScreen();   // creates the half-transparent overlay black
 void darken();                  // blends black over the whole screen: halves its brightness
 void flipScreen();              // presents screen by ScalingMethod, then calls framePresented()
-void gfxForgetShownPixels();      // the window's memory may no longer hold the last picture: write it whole
+void gfxForgetShownPixels();    // the window's memory may not hold the last picture: next frame whole
 void gfxShutdown();             // destroys texture, renderer and window; sdl2 = null
 void gfxAntialias2x();          // the antialias filter of method 5: screen (320 x 240) into fscreen (640 x 480)
 
