@@ -264,9 +264,22 @@ def stop(proc):
             proc.wait()
 
 
+def demo_with_later_end(demo, folder, extra_ticks):
+    """A copy of demo in folder whose end comes extra_ticks later: a demo that ended within a
+    second of the sample's end (the title's is 12.9 s long) could end before it when the
+    machine stalls, and the run would count as failed."""
+    out = os.path.join(folder, "sampled.demo")
+    with open(demo) as f, open(out, "w") as g:
+        for line in f:
+            m = re.match(r"(\d+)(\s+end\b.*)", line)
+            g.write("%d%s\n" % (int(m.group(1)) + extra_ticks, m.group(2)) if m else line)
+    return out
+
+
 def zeblon_under_x(build, demo, save, start, length, xvfb_pid, args=("-w",), extra=None):
     run = Run(build, save)
     try:
+        demo = demo_with_later_end(demo, run.dir, 60 * 30)
         errors = open(os.path.join(run.dir, "stderr.txt"), "w+")
         proc = subprocess.Popen([os.path.join(build, "zeblon"), "-playdemo", demo] + list(args),
                                 cwd=run.dir, env=x_env(extra), stdout=subprocess.DEVNULL,
