@@ -4,7 +4,7 @@
 Prints every figure as it is measured and writes a Markdown report. Never fails on a number:
 a goal missed is reported, not an error.
 
-  bench-run.py --source DIR --build DIR --report FILE [--quick]
+  bench-run.py --source DIR --build DIR --report FILE [--quick] [--under-x]
   bench-run.py --source DIR --demos        (re)writes the level demos under bench/demos/
 """
 import argparse
@@ -371,46 +371,8 @@ def fmt(v, digits=3):
     return "-" if v is None else ("%.*f" % (digits, v))
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--source", required=True)
-    ap.add_argument("--build")
-    ap.add_argument("--report")
-    ap.add_argument("--shim")
-    ap.add_argument("--demos", action="store_true")
-    ap.add_argument("--quick", action="store_true")
-    ap.add_argument("--jobs", type=int, default=4)
-    o = ap.parse_args()
-    source = os.path.abspath(o.source)
-    if o.demos:
-        write_demos(source)
-        return
-    build = os.path.abspath(o.build)
-    tools = os.path.join(source, "tools")
-    demos = os.path.join(source, "bench", "demos")
-    busiest = sorted(f for f in os.listdir(demos) if f.startswith("busiest-level"))
-    if not busiest or not os.path.exists(os.path.join(demos, "level01.demo")):
-        write_demos(source)
-        busiest = sorted(f for f in os.listdir(demos) if f.startswith("busiest-level"))
-    busiest = busiest[0]
-    report = []
-    say = lambda s="": (print(s, flush=True), report.append(s))
-
-    say("# Benchmark run")
-    say()
-    say("- date: %s" % datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"))
-    cpu = "?"
-    try:
-        with open("/proc/cpuinfo") as f:
-            cpu = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
-    except (OSError, StopIteration):
-        pass
-    say("- machine: %s, %d cores, %s %s" % (cpu, os.cpu_count(), platform.system(), platform.release()))
-    sdl = subprocess.run(["pkg-config", "--modversion", "sdl2"], capture_output=True, text=True).stdout.strip()
-    say("- SDL %s; X server Xvfb %s 640x480x24 (no GPU); command: `tools/bench%s`"
-        % (sdl, DISPLAY, " --quick" if o.quick else ""))
-    say()
-
+def run_headless(o, say, build, tools, demos, busiest, title, source):
+    """Steps 1 and 2: instructions per frame under callgrind, and allocations in frames."""
     # 1. Instructions per frame (callgrind, headless; costs of the game loop only).
     frames_demo = {
         "title (600 frames)": (os.path.join(demos, "title.demo"), [], None),
@@ -425,7 +387,6 @@ def main():
     for name, (demo, args, save) in frames_demo.items():
         save = demo_save(demo) if save is None else save
         jobs.append(("demo", name, demo, ["-w", "-x2", "-b16"] + args, save or None))
-    title = os.path.join(demos, "title.demo")
     for opt, label in methods:
         for depth in ("-b16", "-b24"):
             if opt == "-x2" and depth == "-b16":
@@ -483,6 +444,56 @@ def main():
         say("- %s: %s" % (name, "%d (with the exit path)" % a[0] if a else "run failed"))
     say()
 
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--build")
+    ap.add_argument("--report")
+    ap.add_argument("--shim")
+    ap.add_argument("--demos", action="store_true")
+    ap.add_argument("--quick", action="store_true")
+    ap.add_argument("--under-x", action="store_true")
+    ap.add_argument("--jobs", type=int, default=4)
+    o = ap.parse_args()
+    source = os.path.abspath(o.source)
+    if o.demos:
+        write_demos(source)
+        return
+    build = os.path.abspath(o.build)
+    tools = os.path.join(source, "tools")
+    demos = os.path.join(source, "bench", "demos")
+    busiest = sorted(f for f in os.listdir(demos) if f.startswith("busiest-level"))
+    if not busiest or not os.path.exists(os.path.join(demos, "level01.demo")):
+        write_demos(source)
+        busiest = sorted(f for f in os.listdir(demos) if f.startswith("busiest-level"))
+    busiest = busiest[0]
+    report = []
+    say = lambda s="": (print(s, flush=True), report.append(s))
+
+    say("# Benchmark run")
+    say()
+    say("- date: %s" % datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"))
+    cpu = "?"
+    try:
+        with open("/proc/cpuinfo") as f:
+            cpu = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    say("- machine: %s, %d cores, %s %s" % (cpu, os.cpu_count(), platform.system(), platform.release()))
+    sdl = subprocess.run(["pkg-config", "--modversion", "sdl2"], capture_output=True, text=True).stdout.strip()
+    say("- SDL %s; X server Xvfb %s 640x480x24 (no GPU); command: `tools/bench%s%s`"
+        % (sdl, DISPLAY, " --quick" if o.quick else "", " --under-x" if o.under_x else ""))
+    say()
+
+    title = os.path.join(demos, "title.demo")
+    shim = o.shim
+    # --under-x: only the measurements under X (3 and 4), a few minutes, for another sample
+    # of the figures that move with the machine.
+    if not o.under_x:
+        run_headless(o, say, build, tools, demos, busiest, title, source)
+
     # 3. Under X: CPU, peak RSS, alternating with the peer; first frame.
     xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "640x480x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -494,7 +505,7 @@ def main():
                 f.write("\n".join(report) + "\n")
         return
     try:
-        rounds = 1 if o.quick else 3
+        rounds = 1 if o.quick else 5
         length = 5 if o.quick else 8
         ours, peer, level = [], [], []
         have_peer = os.path.exists(SUPERTUX[0])
