@@ -480,6 +480,19 @@ static void prepareBlitToScreen(SDL_Surface *image) {
     memcpy(screen->pixels, corner, (size_t)bytes);
 }
 
+void prepareImage(SDL_Surface *image) {
+    prepareBlitToScreen(image);
+}
+
+void prepareBlocksAndFonts() {
+    for (int n = 0; n < kBlockCount; n++) prepareBlitToScreen(blocks[n]);
+    for (int i = 0; i < kWaterFrames; i++)
+        for (int k = 0; k < 2; k++) prepareBlitToScreen(wblocks[i][k]);
+    SpriteFont *const fonts[] = {font, fontbig};
+    for (SpriteFont *f : fonts)
+        for (int k = 0; f && f->glyph && f->glyph[k]; k++) prepareBlitToScreen(f->glyph[k]);
+}
+
 void setColorKey(SDL_Surface *image, int r, int g, int b) {
     if (!image) return;
     SDL_Palette *palette = image->format->palette;

@@ -82,6 +82,10 @@ void drawSprite(int x, int y, int n);                       // block image n at 
 void fillRect(SDL_Surface *target, int x, int y, int w, int h, Uint32 colour); // colour: a named colour
 void freeSurface(SDL_Surface *image);                       // releases an image (null is ignored)
 int initBlocks();                                           // cuts blocks and wblocks from "blocks"; returns 1
+// A new video mode gives a new game surface: each image's blit onto it (and the run encoding
+// of a keyed one, an allocation) is made again by these, not by the first frame drawing it.
+void prepareImage(SDL_Surface *image);
+void prepareBlocksAndFonts();       // every block, water and letter image
 void freeBlocks();                                          // frees every block and water image; each becomes null
 
 // ---- bitmap fonts and text ----

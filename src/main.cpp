@@ -356,6 +356,14 @@ void loadSurfaces() {
     setBackground();
 }
 
+void prepareSurfaces() {
+    SDL_Surface *const pictures[] = {title, storyA, storyB, storyC, pooAccident, time2go, checkered,
+                                     bckground1, bckground2, bckground3, bckground4, continueyes,
+                                     continueno, boss_surface};
+    for (SDL_Surface *p : pictures) prepareImage(p);
+    prepareBlocksAndFonts();
+}
+
 // The boss picture stays: the boss keeps it until the program ends and reloads it only when
 // it is missing.
 void freeSurfaces() {

@@ -56,6 +56,7 @@ extern SDL_Surface *backgrnd;     // not owned: one of bckground1..4, chosen by 
 const int kCheckeredBytes = 246;  // BMP file of 8 x 8 pixels at 24 bits, uncompressed
 extern const unsigned char checkeredData[kCheckeredBytes]; // the checkered picture as BMP bytes
 void loadSurfaces();              // loads the whole catalogue (fonts, pictures, blocks) and chooses backgrnd
+void prepareSurfaces();           // after a new video mode: the catalogue's blits made again at once
 void freeSurfaces();              // releases the catalogue; every released global becomes null
 // ==== end image catalogue [gfx] ====
 

@@ -256,6 +256,7 @@ static void activateOptionsRow()
             screen = gfxSetVideoMode();
             if (!screen)
                 error("Unable to set video mode", SDL_GetError());
+            prepareSurfaces();
         }
         if (cfgChanged)
             dumpConfig();
