@@ -119,6 +119,30 @@ TEST_F(GfxCatalogue, LoadsEveryPictureFromLooseFilesWithItsKey) {
         }
 }
 
+// A new video mode brings a new game surface; the pictures, blocks and letters made for the
+// old one draw onto it with their keys as before once they are prepared for it.
+TEST_F(GfxCatalogue, PicturesPreparedForANewGameSurfaceDrawWithTheirKeys) {
+    writeLooseCatalogue();
+    loadSurfaces();
+    SDL_FreeSurface(screen);
+    screen = SDL_CreateRGBSurface(0, 320, 240, 16, 0, 0, 0, 0);
+    gfxInitColors();
+    prepareSurfaces();
+    Uint32 marker = SDL_MapRGB(screen->format, kMarker.r, kMarker.g, kMarker.b);
+    auto drawn = [&](SDL_Surface *image, int x, int y) {
+        SDL_FillRect(screen, nullptr, marker);
+        blitImage(image, 0, 0, screen);
+        return pixelRGB(screen, x, y);
+    };
+    for (const Picture &p : kPictures) {
+        EXPECT_EQ(drawn(*p.global, 0, 0) == kMarker, p.keyed) << p.name;
+        EXPECT_FALSE(drawn(*p.global, 1, 0) == kMarker) << p.name;
+    }
+    for (int n : {0, 1, 36, 77, 199})
+        EXPECT_EQ(drawn(blocks[n], 15, 15) == kMarker, n % 2 == 0) << "block " << n;
+    EXPECT_FALSE(drawn(font->glyph[33], 0, 0) == kMarker);  // the solid test font covers its cell
+}
+
 TEST_F(GfxCatalogue, BlocksAreTheSheetCellsKeyedOnlyWhereMagentaOccurs) {
     writeLooseCatalogue();
     loadSurfaces();
