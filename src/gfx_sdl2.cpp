@@ -464,7 +464,7 @@ static SDL_Surface *newImage(int w, int h) {
 // SDL works out how to blit an image onto a surface the first time it does it, and keeps
 // that (an allocation). Doing it once at load for the game surface keeps the frames free of
 // allocations; screen's corner pixel, which the trial blit touches, is put back.
-static void prepareBlitToScreen(SDL_Surface *image) {
+void prepareImage(SDL_Surface *image) {
     if (!image || !screen || image->format->format != screen->format->format) return;
     // Keyed sprites, tiles and letters blit as runs of opaque pixels (a copy a run instead of
     // a test a pixel). The encoding costs start-up time by the pixel, so the full-screen story
@@ -480,17 +480,13 @@ static void prepareBlitToScreen(SDL_Surface *image) {
     memcpy(screen->pixels, corner, (size_t)bytes);
 }
 
-void prepareImage(SDL_Surface *image) {
-    prepareBlitToScreen(image);
-}
-
 void prepareBlocksAndFonts() {
-    for (int n = 0; n < kBlockCount; n++) prepareBlitToScreen(blocks[n]);
+    for (int n = 0; n < kBlockCount; n++) prepareImage(blocks[n]);
     for (int i = 0; i < kWaterFrames; i++)
-        for (int k = 0; k < 2; k++) prepareBlitToScreen(wblocks[i][k]);
+        for (int k = 0; k < 2; k++) prepareImage(wblocks[i][k]);
     SpriteFont *const fonts[] = {font, fontbig};
     for (SpriteFont *f : fonts)
-        for (int k = 0; f && f->glyph && f->glyph[k]; k++) prepareBlitToScreen(f->glyph[k]);
+        for (int k = 0; f && f->glyph && f->glyph[k]; k++) prepareImage(f->glyph[k]);
 }
 
 void setColorKey(SDL_Surface *image, int r, int g, int b) {
@@ -542,11 +538,6 @@ void setColorKey(SDL_Surface *image) {
 // rule of setColorKey and SDL's conversion (the key becomes the converted colour of the keyed
 // entry): a third of the start-up cost of the catalogue. Anything else, and any file the
 // plain reading does not fit, returns null and goes the general way.
-static unsigned readLE16(const unsigned char *p) { return p[0] | (p[1] << 8); }
-static unsigned readLE32(const unsigned char *p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | ((unsigned)p[3] << 24);
-}
-
 static SDL_Surface *decodePalettedBitmap(const unsigned char *data, int length, int useKey, int r,
                                          int g, int b) {
     static const int kFileHeader = 14, kInfoHeader = 40, kColours = 256;
@@ -625,7 +616,7 @@ static SDL_Surface *decodePalettedBitmap(const unsigned char *data, int length, 
         return nullptr;
     }
     if (useKey) SDL_SetColorKey(image, SDL_TRUE, colour[keyEntry]);
-    prepareBlitToScreen(image);
+    prepareImage(image);
     return image;
 }
 
@@ -660,7 +651,7 @@ SDL_Surface *loadGFXFromMemory(const unsigned char *data, int length, int useKey
     SDL_Surface *converted = SDL_ConvertSurface(decoded, screen->format, 0);
     SDL_FreeSurface(decoded);
     if (!converted) error("Unable to load bitmap", SDL_GetError());
-    prepareBlitToScreen(converted);
+    prepareImage(converted);
     return converted;
 }
 
@@ -738,7 +729,7 @@ int initBlocks() {
         copyCell(sheet, (n % kSheetColumns) * kBlockSize, (n / kSheetColumns) * kBlockSize,
                  kBlockSize, kBlockSize, image, 0);
         setColorKey(image);
-        prepareBlitToScreen(image);
+        prepareImage(image);
         blocks[n] = image;
     }
 
@@ -752,8 +743,8 @@ int initBlocks() {
         copyCell(sheet, 0, kWaterStripY, a, kBlockSize, second, kBlockSize - a);
         setColorKey(first);
         setColorKey(second);
-        prepareBlitToScreen(first);
-        prepareBlitToScreen(second);
+        prepareImage(first);
+        prepareImage(second);
         wblocks[i][0] = first;
         wblocks[i][1] = second;
     }
@@ -804,7 +795,7 @@ SpriteFont *makeSpriteFont(SDL_Surface *image, int cell) {
         SDL_Rect to = {0, 0, 0, 0};
         SDL_BlitSurface(image, &from, glyph, &to);
         setColorKey(glyph);
-        prepareBlitToScreen(glyph);
+        prepareImage(glyph);
         f->glyph[count++] = glyph;
     }
     f->glyph[count] = nullptr;

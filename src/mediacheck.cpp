@@ -13,12 +13,6 @@ static const int kCoreHeaderBytes = 12;
 static const int kInfoHeaderBytes = 40;
 static const int kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3;
 
-static unsigned readLE16(const unsigned char *p) { return p[0] | (p[1] << 8); }
-static unsigned readLE32(const unsigned char *p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | ((unsigned)p[3] << 24);
-}
-
 int checkBitmap(const unsigned char *data, int length, char *reason)
 {
     if (data == nullptr || length < 2 || data[0] != 'B' || data[1] != 'M')

@@ -5,6 +5,12 @@
 // The platform's BMP reader allocates the picture from the header's width and height before it
 // reads a single pixel, so a file of a kilobyte can ask for gigabytes. The largest picture of
 // the game is a 320 x 240 screen; every side up to 4096 pixels is allowed, far above that.
+// Little-endian header fields of the files these checks (and the picture decoder) read.
+inline unsigned readLE16(const unsigned char *p) { return p[0] | (p[1] << 8); }
+inline unsigned readLE32(const unsigned char *p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | ((unsigned)p[3] << 24);
+}
+
 const int BMP_MAX_SIDE = 4096;              // pixels, width and height alike
 const int BMP_MAX_ROW_BYTES = 4096 * 4;     // one stored row at 32 bits per pixel
 const int BMP_REASON_BYTES = 160;           // room for the longest reason text (pictures and effects)
