@@ -37,9 +37,13 @@ static const RoutePoint KCirclePoints[] = {
 };
 
 void boss_Init() {
-    boss_state = kBossInactive;
     if (!boss_surface)
         boss_surface = loadGFX("boss", 1, 255, 0, 255);
+    bossReset();
+}
+
+void bossReset() {
+    boss_state = kBossInactive;
     bossEnergy = kBossFullEnergy;
     bossMonster.x = 256;
     bossMonster.y = 176;
