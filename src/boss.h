@@ -23,7 +23,9 @@ void bossReset();                          // inactive, full energy, default pos
 void bossSetState(int s);                  // boss_state = s
 void bossSetStartPos(int x, int y);        // start position (top-left, level pixels)
 void updateBoss(Figure *fig);              // one frame of the boss; nothing while inactive
+// The sheet's picture counter (bossMonster.frame) steps once for each sheet picture a shown
+// frame holds (every big escaping chicken, then the boss), in animateActors; drawing reads it.
 void drawBoss();                           // draws the boss; nothing while inactive
-void drawBigFlibbo(int state, int sx, int sy);  // one sheet frame at screen (sx, sy) as in that state
+void drawBigFlibbo(int state, int sx, int sy, int frame);  // sheet frame 0..15 at screen (sx, sy) as in that state
 
 #endif

@@ -930,6 +930,7 @@ static int gameOver() {
             checkKey(level, 0);
             updateAnims();
             updateMonsters(&hero);
+            animateActors();
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             drawTextCenterOnBand(screen, text(92), 64, fontbig);
@@ -963,6 +964,7 @@ static int gameOver() {
                 lastKeyTyped = INPUT_RIGHT;   // closing the window answers no
             updateAnims();
             updateMonsters(&hero);
+            animateActors();
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             darken();
@@ -1115,6 +1117,7 @@ int run(int testMode) {
                 break;
             }
             // Draw
+            animateActors();
             drawScreen(i, &hero, level != 0);
             if (level == 0)
                 drawMainMenuItems(i);

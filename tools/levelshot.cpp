@@ -173,6 +173,7 @@ static int shoot(const std::string &levelArg, int levelNo, const std::string &ou
         else
             fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, DRED);
         drawTiles(opt.tick, 0);
+        animateActors();   // one shown frame per window: the lifts' and the boss's pictures step
         drawPlatforms();
         // monsters near this window, at most a table's worth per pass
         size_t next = 0;

@@ -234,7 +234,7 @@ int stepFrame(int bits) {
     jump = (bits & B_JUMP) != 0 || (up && cfgUp2Jump);
     space = 0;
     playFrame(&hero, &savedTempo);
-    monsterPictureTimers();
+    animateActors();
     frameNo++;
     if (t2go > 0)
         t2go--;
@@ -1177,9 +1177,9 @@ int main(int argc, char **argv) {
         printField();
         fieldCells = nullptr;
     }
-    // the start freeze: nothing moves, the drawing still runs the chicken's timers
+    // the start freeze: nothing moves but the chicken's own timers
     for (int i = 0; i < kLevelFreeze; i++) {
-        monsterPictureTimers();
+        animateActors();
         frameNo++;
         if (t2go > 0)
             t2go--;
