@@ -601,6 +601,98 @@ ModPlugFile *music = nullptr;
 static Figure hero;
 static int frameNo = 0;
 
+void resetWorld() {
+    energyLeft = kEnergyFull;
+    airLeft = kAirFull;
+    drawBackground = 1;
+    killMonsters();
+    // Effects still running would write into the new map (a goal effect finishing there would
+    // even end the new level at once): every level starts without any.
+    killAnims();
+    bossReset();
+    if (level == kBossLevel)
+        bossSetState(kBossWaiting);
+    last_left = last_right = 0;
+}
+
+void placeAtStart(Figure *fig) {
+    // Stand on the first floor below the start marker; with none the hero drops into the hole
+    // below the screen.
+    int y = starty;
+    while (y < kScreenHeight && !isSolidPos(startx, y + 16, 1))
+        y++;
+    placeFigure(fig, startx, y);
+}
+
+void levelStart(Figure *fig, const char *mapName) {
+    resetWorld();
+    loadLevel(mapName);
+    setBackground();
+    if (level == 0)
+        killFigure(fig, KILL_REMOVE);   // the title plays its map without a hero
+    else
+        placeAtStart(fig);
+}
+
+void snapshotWorld(WorldSnapshot *s, const Figure *fig, int frame) {
+    s->hero = *fig;
+    memcpy(s->monst, monst, sizeof monst);
+    s->pcount = pcount;
+    memcpy(s->platforms, platforms, sizeof(Platform) * pcount);
+    memcpy(s->aos, aos, sizeof aos);
+    s->boss = bossMonster;
+    s->bossState = boss_state;
+    s->bossEnergy = bossEnergy;
+    s->bossCircle = bossCircleIndex;
+    s->energy = energyLeft;
+    s->air = airLeft;
+    s->inWater = flagInWater;
+    s->score = score;
+    s->lives = lives;
+    s->t2go = t2go;
+    s->step = step;
+    s->lastL = last_left;
+    s->lastR = last_right;
+    s->startx = startx;
+    s->starty = starty;
+    s->startf = startf;
+    s->drawBg = drawBackground;
+    s->pooAction = pooAction;
+    s->stars = stars;
+    s->frame = frame;
+    s->rng = gameRandomState();
+}
+
+void restoreWorld(const WorldSnapshot *s, Figure *fig, int *frame) {
+    *fig = s->hero;
+    memcpy(monst, s->monst, sizeof monst);
+    pcount = s->pcount;
+    memcpy(platforms, s->platforms, sizeof(Platform) * pcount);
+    memcpy(aos, s->aos, sizeof aos);
+    bossMonster = s->boss;
+    boss_state = s->bossState;
+    bossEnergy = s->bossEnergy;
+    bossCircleIndex = s->bossCircle;
+    energyLeft = s->energy;
+    airLeft = s->air;
+    flagInWater = s->inWater;
+    score = s->score;
+    lives = s->lives;
+    t2go = s->t2go;
+    step = s->step;
+    last_left = s->lastL;
+    last_right = s->lastR;
+    startx = s->startx;
+    starty = s->starty;
+    startf = s->startf;
+    drawBackground = s->drawBg;
+    pooAction = s->pooAction;
+    stars = s->stars;
+    if (frame)
+        *frame = s->frame;
+    seedGameRandom(s->rng);
+}
+
 const int kBossAfterLevel = 35;     // level number after the boss: the ending
 const int kPauseLastLine = 3;       // START OVER, GO ON, EXIT; 4 adds SKIP LEVEL
 const int kPauseFirstY = 124;       // first pause-menu line, pixels
@@ -838,6 +930,7 @@ static int gameOver() {
             checkKey(level, 0);
             updateAnims();
             updateMonsters(&hero);
+            animateActors();
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             drawTextCenterOnBand(screen, text(92), 64, fontbig);
@@ -871,6 +964,7 @@ static int gameOver() {
                 lastKeyTyped = INPUT_RIGHT;   // closing the window answers no
             updateAnims();
             updateMonsters(&hero);
+            animateActors();
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             darken();
@@ -946,34 +1040,12 @@ int run(int testMode) {
                 music = nullptr;
                 return 0;
             }
-            energyLeft = kEnergyFull;
             // The display keeps the last picture until the first frame: F12 meanwhile saves that.
             gfxHoldShownPicture();
             fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, BLACK);
-            drawBackground = 1;
-            killMonsters();
-            // Effects still running would write into the new map (a goal effect finishing
-            // there would even end the new level at once): every level starts without any.
-            killAnims();
-            boss_Init();
-            if (level == kBossLevel)
-                bossSetState(kBossWaiting);
-            last_left = last_right = 0;
             if (!testMode && (level < 0 || level >= kLevelCount))
                 level = level < 0 ? 0 : kBossLevel;
-            loadLevel(testMode ? nullptr : levelNames[level]);
-            setBackground();
-            if (level == 0) {
-                killFigure(&hero, KILL_REMOVE);
-            } else {
-                // Stand on the first floor below the start marker; with none the hero drops
-                // into the hole below the screen.
-                int y = starty;
-                while (y < kScreenHeight && !isSolidPos(startx, y + 16, 1))
-                    y++;
-                placeFigure(&hero, startx, y);
-            }
-            airLeft = kAirFull;
+            levelStart(&hero, testMode ? nullptr : levelNames[level]);
             noteLevelStart(&hero);
             if (musicRestart) {
                 music = loadMusic(musicTrack(level));
@@ -1045,6 +1117,7 @@ int run(int testMode) {
                 break;
             }
             // Draw
+            animateActors();
             drawScreen(i, &hero, level != 0);
             if (level == 0)
                 drawMainMenuItems(i);
