@@ -10,6 +10,7 @@
 #include "Scaling.h"
 #include "mediacheck.h"
 #include "debug.h"
+#include "files.h"
 #include "game.h"
 #include "keyhelper_sdl2.h"
 #include "main.h"
@@ -666,11 +667,7 @@ SDL_Surface *loadGFX(const char *name, int useKey, int r, int g, int b) {
     if (!data) {
         data = loadQVAFile(QVA_GFX, name, "bmp", &size);
         // Every archive lookup is logged, found or not; the log only ever grows.
-        FILE *log = fopen("zeblon.log", "a");
-        if (log) {
-            fprintf(log, "%s\n", name);
-            fclose(log);
-        }
+        logLine("%s", name);
     }
     if (!data) error("Error loading gfx file", name);
 

@@ -1396,12 +1396,7 @@ void saveGame()
     b[1] = (unsigned char)((v ^ m) & 0xFF);
     b[2] = (unsigned char)(m & 0xFF);
     b[3] = (unsigned char)((v ^ (m >> 8)) & 0xFF);
-    const char *path = filename(configFolder, "savegame", "dat");
-    FILE *f = beginAtomicWrite(path, "wb");
-    if (f) {
-        fwrite(b, 1, kSaveBytes, f);
-        finishAtomicWrite(f, path);
-    }
+    saveFileAtomically(filename(configFolder, "savegame", "dat"), b, kSaveBytes);
     // Kept for this run even when the file could not be written.
     saved = level - 1;
 }
