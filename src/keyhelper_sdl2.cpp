@@ -518,11 +518,24 @@ int demoMusicPlaying(int live)
     return live;
 }
 
+// Window events are taken while a wait sleeps, so that a screen waiting for a key shows its
+// picture again within a frame or two of being uncovered; input events stay queued, in order,
+// for the next read.
+static const int kRepaintSliceMs = 16;  // about a frame at 60 Hz
+
 void inputDelay(int ms)
 {
     // A program answering the reads itself has nobody to wait for.
-    if (!demoTimed() && !liveInputHook)
-        SDL_Delay((Uint32)ms);
+    if (demoTimed() || liveInputHook)
+        return;
+    for (int left = ms; left > 0; left -= kRepaintSliceMs) {
+        SDL_Delay((Uint32)(left < kRepaintSliceMs ? left : kRepaintSliceMs));
+        SDL_PumpEvents();
+        SDL_Event ev;
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0)
+            gfxWindowEvent(ev.window.event);
+        gfxRepaint();
+    }
 }
 
 // ---- reading: one tick ----
@@ -716,8 +729,9 @@ static void readInput()
     if (demoIsPlaying) {
         while (SDL_PollEvent(&ev)) {
             if (ev.type == SDL_WINDOWEVENT)
-                gfxForgetShownPixels();
+                gfxWindowEvent(ev.window.event);
         }
+        gfxRepaint();
         while (demoCursor < demoLength && demo[demoCursor].tick <= inputTick) {
             const InputEvent *e = &demo[demoCursor];
             if (e->type == EV_END)
@@ -736,13 +750,17 @@ static void readInput()
     if (liveInputHook)
         liveInputHook(inputTick);
     while (SDL_PollEvent(&ev)) {
-        // A window shown again, moved or resized may have had its picture memory replaced.
+        // A window shown again, moved or resized may have had its picture memory replaced, and
+        // an uncovered one shows nothing of ours until we present again.
         if (ev.type == SDL_WINDOWEVENT)
-            gfxForgetShownPixels();
+            gfxWindowEvent(ev.window.event);
         InputEvent e;
         if (fromPlatform(&ev, &e))
             takeEvent(&e);
     }
+    // Every screen reads input right after presenting or before drawing: screen (or the held
+    // copy) is the picture on display, and the one to show again.
+    gfxRepaint();
 }
 
 void (*liveInputHook)(int tick) = nullptr;
