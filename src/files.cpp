@@ -1,11 +1,14 @@
-// files.cpp -- reading outside files safely, and the game's log
+// files.cpp -- reading outside files safely, the game's log, and output that must not fail quietly
 #include "files.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "debug.h"
 
 void logLine(const char *format, ...)
 {
@@ -29,4 +32,17 @@ void logLine(const char *format, ...)
         (void)written;  // nothing better to do with a log that cannot take a line
     }
     close(fd);
+}
+
+void writeFailed(const char *message, const char *path, int why, int inExitHandler)
+{
+    char reason[1200];
+    snprintf(reason, sizeof reason, "%s: %s", path, why ? strerror(why) : "write failed");
+    if (inExitHandler) {
+        // exit() may not be called again from an exit handler
+        printf("%s: %s\n", message, reason);
+        fflush(stdout);
+        _exit(1);
+    }
+    error(message, reason);
 }

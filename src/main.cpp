@@ -566,10 +566,15 @@ void loadLevel(const char *name) {
 // ==== end level loading [world] ====
 
 // ==== game loop and state [world] ====
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "boss.h"
 #include "debug.h"
+#include "files.h"
 #include "fpshelper.h"
 #include "gfx_sdl2.h"
 #include "hiscores.h"
@@ -891,16 +896,31 @@ static void heldThroughFreeze(Figure *fig) {
 // state: with ZEBLON_LEVEL_STARTS naming a file, every level start appends one line to it:
 // "level N tick T random S x X y Y", T the input read of the level's first frame, S the
 // generator's state, (X, Y) the hero's place.
+// The tools rely on every line: a file that cannot take one ends the run (status 1). Opened
+// without blocking, so a FIFO nobody reads is an error, not a hang.
 static void noteLevelStart(const Figure *fig) {
     const char *path = getenv("ZEBLON_LEVEL_STARTS");
     if (!path || !*path)
         return;
-    FILE *f = fopen(path, "a");
-    if (!f)
-        return;
-    fprintf(f, "level %d tick %d random %u x %d y %d\n", level, inputTick + 1, gameRandomState(), fig->x,
-            fig->y);
-    fclose(f);
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))) {
+        close(fd);
+        fd = -1;
+        errno = EINVAL;
+    }
+    FILE *f = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (!f) {
+        int why = errno;
+        if (fd >= 0)
+            close(fd);
+        writeFailed("Unable to write level starts", path, why, 0);
+    }
+    int n = fprintf(f, "level %d tick %d random %u x %d y %d\n", level, inputTick + 1, gameRandomState(),
+                    fig->x, fig->y);
+    int why = errno;
+    if (fclose(f) != 0 || n < 0)
+        writeFailed("Unable to write level starts", path, n < 0 ? why : errno, 0);
 }
 
 static int confirmTyped() {
