@@ -364,9 +364,13 @@ static void demoMalformed(const char *path, int lineNumber)
 
 int demoPlayOpen(const char *path, int timed)
 {
-    FILE *f = fopen(path, "r");
-    if (!f)
-        error("Unable to read demo", path);
+    const char *problem = "";
+    FILE *f = openInput(path, FILE_DEMO, nullptr, &problem);
+    if (!f) {
+        char reason[1200];
+        snprintf(reason, sizeof reason, "%s%s%s", path, problem[0] ? ": " : "", problem);
+        error("Unable to read demo", reason);
+    }
     demoReading = f;
     demoHasSeed = 0; // a seed belongs to the demo that states it
     static const int kLineMax = 256;
@@ -608,7 +612,13 @@ void padOpenMapping()
 {
     if (!joystick || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         return;
-    SDL_GameControllerAddMappingsFromFile(kPadMappingsFile);  // none there is no error
+    // Read through our own checks (a FIFO or a huge file there is ignored); none is no error.
+    int mappingsSize = 0;
+    unsigned char *mappings = readInput(kPadMappingsFile, FILE_PAD_MAPPINGS, &mappingsSize);
+    if (mappings) {
+        SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(mappings, mappingsSize), 1);
+        free(mappings);
+    }
     if (!SDL_IsGameController(0))
         return;
     padController = SDL_GameControllerOpen(0);

@@ -396,6 +396,7 @@ void freeSurfaces() {
 #include <cstring>
 #include "debug.h"
 #include "defines.h"
+#include "files.h"
 #include "game.h"
 #include "winqva.h"
 
@@ -431,23 +432,13 @@ int binfilesize(FILE *file) {
     return (int)size;
 }
 
+// Loose files are assets: a FIFO, device or folder in their place, or a file above the asset
+// bound, counts as no loose file (and the archive's copy is used).
 unsigned char *loadBINFile(const char *path, int *size) {
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return nullptr;
-    rewind(f);
-    int n = binfilesize(f);
-    unsigned char *data = nullptr;
-    if (n > 0) {
-        data = (unsigned char *)malloc(n);
-        if (data && fread(data, 1, n, f) != (size_t)n) {
-            free(data);
-            data = nullptr;
-        }
-    }
-    fclose(f);
+    int n = 0;
+    unsigned char *data = readInput(path, FILE_ASSET, &n);
     if (data && size)
-        *size = n;
+        *size = n;  // untouched when there is no file
     return data;
 }
 
@@ -1394,6 +1385,7 @@ void drawScreen(int tick, Figure *hero, int present) {
 // ==== save game [menus] ====
 #include <cstdio>
 #include "debug.h"
+#include "files.h"
 #include "hiscores.h"
 
 // The level number is stored twice under a random 16-bit mask carried in the file, so that a
@@ -1426,7 +1418,8 @@ void saveGame()
 
 int loadGame()
 {
-    FILE *f = fopen(filename(configFolder, "savegame", "dat"), "rb");
+    // Anything but a plain file there (a FIFO, a device) is no save.
+    FILE *f = openInput(filename(configFolder, "savegame", "dat"), FILE_SAVE, nullptr, nullptr);
     if (!f)
         return 0;
     unsigned char b[kSaveBytes];

@@ -598,3 +598,41 @@ TEST_F(Program, OutputThatCannotBeWrittenIsAnError)
     EXPECT_EQ(again.rfind("zeblon-demo 1\nseed 5\n", 0), 0u) << again;
     EXPECT_LE(again.size(), 512u);
 }
+
+// FIFOs in place of every file the game opens at start, and of its archives and demos: the
+// game never waits on one. Its own files count as missing (the intro demo plays through), a
+// FIFO archive is a missing archive, a FIFO or oversized demo a clear refusal.
+TEST_F(Program, FifosAndHugeFilesNeverHoldTheStart)
+{
+    ASSERT_EQ(symlink((buildDir() + "/maps").c_str(), "maps"), 0);
+    ASSERT_EQ(mkdir("data", 0755), 0);
+    for (const char *a : {"gfx", "maps", "music", "sound"}) {
+        std::string archive = std::string("data/") + a + ".qva";
+        ASSERT_EQ(symlink((buildDir() + "/" + archive).c_str(), archive.c_str()), 0);
+    }
+    writeText("intro.demo", kIntroDemo);
+    for (const char *name : {"zeblon.cfg", "hiscores.dat", "savegame.dat", "zeblon.log", "gamecontrollerdb.txt",
+                             "font.bmp", "fifo.demo"})
+        ASSERT_EQ(mkfifo(name, 0644), 0) << name;
+    Outcome r = run("-w -timedemo intro.demo");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("timedemo: "), std::string::npos) << r.output;
+
+    r = run("-w -timedemo fifo.demo");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Unable to read demo: fifo.demo: not a regular file"), std::string::npos) << r.output;
+
+    ASSERT_EQ(truncate("intro.demo", (64 << 20) + 1), 0);
+    r = run("-w -timedemo intro.demo");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Unable to read demo: intro.demo: 67108865 bytes, more than a demo may hold"),
+              std::string::npos)
+        << r.output;
+
+    ASSERT_EQ(remove("data/gfx.qva"), 0);
+    ASSERT_EQ(mkfifo("data/gfx.qva", 0644), 0);
+    writeText("intro.demo", kIntroDemo);
+    r = run("-w -timedemo intro.demo");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Error loading gfx file"), std::string::npos) << r.output;
+}
