@@ -411,7 +411,8 @@ void resetHiscores()
 
 void loadHiscores()
 {
-    FILE *f = fopen(filename(configFolder, "hiscores", "dat"), "rb");
+    // Anything but a plain file there (a FIFO, a link to /dev/null) counts as no file.
+    FILE *f = openInput(filename(configFolder, "hiscores", "dat"), FILE_HISCORES, nullptr, nullptr);
     if (!f) {
         resetHiscores();
         return;

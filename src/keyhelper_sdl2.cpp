@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include "debug.h"
+#include "files.h"
 #include "fpshelper.h"
 #include "gfx_sdl2.h"
 #include "main.h"
@@ -109,6 +110,8 @@ static int popPending(InputEvent *e)
 // ---- demos ----
 
 static FILE *recordFile = nullptr;
+static const char *recordPath = "";  // the recording's file, for the message when it fails
+static int exitHandlersRunning = 0;  // set once the program has begun to exit
 static InputEvent *demo = nullptr;   // the whole played demo, ending with an EV_END
 static int demoLength = 0;
 static int demoCursor = 0;
@@ -118,6 +121,7 @@ static int demoHasSeed = 0;
 static unsigned demoSeedValue = 0;
 static Uint64 demoClockStart = 0;    // performance counter at the first read or frame
 static FILE *traceFile = nullptr;
+static const char *tracePath = "";
 
 static void startDemoClock()
 {
@@ -125,26 +129,40 @@ static void startDemoClock()
         demoClockStart = SDL_GetPerformanceCounter();
 }
 
+// The recording cannot take its bytes: closed (nothing more is written to it) and the run
+// ends with status 1 naming the file.
+static void recordingFailed()
+{
+    int why = errno;
+    fclose(recordFile);
+    recordFile = nullptr;
+    writeFailed("Unable to write demo", recordPath, why, exitHandlersRunning);
+}
+
 static void recordEvent(const InputEvent *e)
 {
     if (!recordFile)
         return;
+    int n = 0;
     switch (e->type) {
-    case EV_KEYDOWN: fprintf(recordFile, "%d keydown %d %d\n", e->tick, e->a, e->b); break;
-    case EV_KEYUP: fprintf(recordFile, "%d keyup %d %d\n", e->tick, e->a, e->b); break;
+    case EV_KEYDOWN: n = fprintf(recordFile, "%d keydown %d %d\n", e->tick, e->a, e->b); break;
+    case EV_KEYUP: n = fprintf(recordFile, "%d keyup %d %d\n", e->tick, e->a, e->b); break;
     case EV_MOUSEDOWN:
-        fprintf(recordFile, "%d mousedown %d %d %d\n", e->tick, e->a, e->b, e->c);
+        n = fprintf(recordFile, "%d mousedown %d %d %d\n", e->tick, e->a, e->b, e->c);
         break;
     case EV_JOYBUTTON:
-        fprintf(recordFile, "%d joybutton %s %d\n", e->tick, e->a ? "down" : "up", e->b);
+        n = fprintf(recordFile, "%d joybutton %s %d\n", e->tick, e->a ? "down" : "up", e->b);
         break;
-    case EV_JOYAXIS: fprintf(recordFile, "%d joyaxis %d %d\n", e->tick, e->a, e->b); break;
-    case EV_JOYHAT: fprintf(recordFile, "%d joyhat %d\n", e->tick, e->a); break;
-    case EV_QUIT: fprintf(recordFile, "%d quit\n", e->tick); break;
-    case EV_MUSICEND: fprintf(recordFile, "%d musicend\n", e->tick); break;
-    case EV_END: fprintf(recordFile, "%d end\n", e->tick); break;
+    case EV_JOYAXIS: n = fprintf(recordFile, "%d joyaxis %d %d\n", e->tick, e->a, e->b); break;
+    case EV_JOYHAT: n = fprintf(recordFile, "%d joyhat %d\n", e->tick, e->a); break;
+    case EV_QUIT: n = fprintf(recordFile, "%d quit\n", e->tick); break;
+    case EV_MUSICEND: n = fprintf(recordFile, "%d musicend\n", e->tick); break;
+    case EV_END: n = fprintf(recordFile, "%d end\n", e->tick); break;
     }
-    fflush(recordFile);
+    // Flushed at every event, so a crash keeps all of the recording; a write that fails (a
+    // full disk) ends the run rather than leave a demo cut off.
+    if (n < 0 || fflush(recordFile) != 0)
+        recordingFailed();
 }
 
 // Tick of the end line of a recording: one read after the last, unless a replayed demo ended
@@ -158,18 +176,54 @@ static void closeRecording()
         return;
     InputEvent end = {recordEndTick >= 0 ? recordEndTick : inputTick + 1, EV_END, 0, 0, 0};
     recordEvent(&end);
-    fclose(recordFile);
+    FILE *f = recordFile;
     recordFile = nullptr;
+    if (fclose(f) != 0)
+        writeFailed("Unable to write demo", recordPath, errno, exitHandlersRunning);
+}
+
+static void closeTrace()
+{
+    if (!traceFile)
+        return;
+    FILE *f = traceFile;
+    traceFile = nullptr;
+    int failed = ferror(f);
+    int why = errno;
+    if (fclose(f) != 0 && !failed) {
+        failed = 1;
+        why = errno;
+    }
+    if (failed)
+        writeFailed("Unable to write trace", tracePath, why, exitHandlersRunning);
+}
+
+// On every way out of the program (error() included) the recording gets its end line and the
+// trace its last frames.
+static void closeOutputsAtExit()
+{
+    exitHandlersRunning = 1;
+    closeRecording();
+    closeTrace();
+}
+
+static void registerExitHandler()
+{
+    static int registered = 0;
+    if (!registered)
+        atexit(closeOutputsAtExit);
+    registered = 1;
 }
 
 int demoRecordOpen(const char *path)
 {
     recordFile = fopen(path, "w");
     if (!recordFile)
-        error("Unable to write demo", path);
-    fprintf(recordFile, "zeblon-demo 1\n");
-    fflush(recordFile);
-    atexit(closeRecording);
+        writeFailed("Unable to write demo", path, errno, 0);
+    recordPath = path;
+    registerExitHandler();
+    if (fprintf(recordFile, "zeblon-demo 1\n") < 0 || fflush(recordFile) != 0)
+        recordingFailed();
     return 0;
 }
 
@@ -177,8 +231,8 @@ void demoSetSeed(unsigned seed)
 {
     if (!recordFile)
         return;
-    fprintf(recordFile, "seed %u\n# tick event arguments\n", seed);
-    fflush(recordFile);
+    if (fprintf(recordFile, "seed %u\n# tick event arguments\n", seed) < 0 || fflush(recordFile) != 0)
+        recordingFailed();
 }
 
 int demoSeed(unsigned *seed)
@@ -310,9 +364,13 @@ static void demoMalformed(const char *path, int lineNumber)
 
 int demoPlayOpen(const char *path, int timed)
 {
-    FILE *f = fopen(path, "r");
-    if (!f)
-        error("Unable to read demo", path);
+    const char *problem = "";
+    FILE *f = openInput(path, FILE_DEMO, nullptr, &problem);
+    if (!f) {
+        char reason[1200];
+        snprintf(reason, sizeof reason, "%s%s%s", path, problem[0] ? ": " : "", problem);
+        error("Unable to read demo", reason);
+    }
     demoReading = f;
     demoHasSeed = 0; // a seed belongs to the demo that states it
     static const int kLineMax = 256;
@@ -408,11 +466,14 @@ int traceOpen(const char *path)
 {
     traceFile = fopen(path, "w");
     if (!traceFile)
-        error("Unable to write trace", path);
+        writeFailed("Unable to write trace", path, errno, 0);
+    tracePath = path;
+    registerExitHandler();
     fprintf(traceFile, "tick frame screen");
     traceGameState(traceFile, 1);
     fprintf(traceFile, "\n");
-    fflush(traceFile);
+    if (fflush(traceFile) != 0)
+        closeTrace();
     return 0;
 }
 
@@ -429,10 +490,7 @@ void demoFinish()
     }
     demoIsPlaying = 0;
     closeRecording();
-    if (traceFile) {
-        fclose(traceFile);
-        traceFile = nullptr;
-    }
+    closeTrace();
 }
 
 // The demo's end line was reached: the program ends as after a normal quit.
@@ -554,7 +612,13 @@ void padOpenMapping()
 {
     if (!joystick || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         return;
-    SDL_GameControllerAddMappingsFromFile(kPadMappingsFile);  // none there is no error
+    // Read through our own checks (a FIFO or a huge file there is ignored); none is no error.
+    int mappingsSize = 0;
+    unsigned char *mappings = readInput(kPadMappingsFile, FILE_PAD_MAPPINGS, &mappingsSize);
+    if (mappings) {
+        SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(mappings, mappingsSize), 1);
+        free(mappings);
+    }
     if (!SDL_IsGameController(0))
         return;
     padController = SDL_GameControllerOpen(0);
@@ -980,21 +1044,34 @@ int saveScreenshot()
         char path[64];
         snprintf(path, sizeof path, "screenshots/zeblon-%04d.bmp", n);
         FILE *f = fopen(path, "wbx"); // claims the name: an existing picture is never replaced
-        if (!f)
-            continue;
-        SDL_RWops *rw = SDL_RWFromFP(f, SDL_TRUE);
-        if (!rw) {
-            fclose(f);
-            remove(path);
+        if (!f) {
+            if (errno == EEXIST)
+                continue;
+            logLine("screenshot not saved: %s: %s", path, strerror(errno));
             return -1;
         }
         next = n + 1;
-        if (SDL_SaveBMP_RW(gfxShownPicture(), rw, 1) != 0) {
+        // Written through our own stream, so that every failed write and the close are seen:
+        // a full disk loses the picture (and says so in the log), never leaves half of one.
+        SDL_RWops *rw = SDL_RWFromFP(f, SDL_FALSE);
+        int ok = rw && SDL_SaveBMP_RW(gfxShownPicture(), rw, 1) == 0;
+        int why = errno;
+        if (ok && (ferror(f) || fflush(f) != 0)) {
+            ok = 0;
+            why = errno;
+        }
+        if (fclose(f) != 0 && ok) {
+            ok = 0;
+            why = errno;
+        }
+        if (!ok) {
             remove(path);
+            logLine("screenshot not saved: %s: %s", path, why ? strerror(why) : SDL_GetError());
             return -1;
         }
         return 0;
     }
+    logLine("screenshot not saved: screenshots/ holds 10000 of them");
     return -1;
 }
 
@@ -1006,6 +1083,9 @@ void framePresented()
         fprintf(traceFile, "%d %d %s", inputTick, framesPresented, runningScreen ? runningScreen : "-");
         traceGameState(traceFile, 0);
         fprintf(traceFile, "\n");
+        // Buffered: a failed write shows here within a buffer's worth of frames.
+        if (ferror(traceFile))
+            closeTrace();
     }
 }
 // ==== end input polling, demos [foundation] ====

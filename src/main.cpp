@@ -396,6 +396,7 @@ void freeSurfaces() {
 #include <cstring>
 #include "debug.h"
 #include "defines.h"
+#include "files.h"
 #include "game.h"
 #include "winqva.h"
 
@@ -431,23 +432,13 @@ int binfilesize(FILE *file) {
     return (int)size;
 }
 
+// Loose files are assets: a FIFO, device or folder in their place, or a file above the asset
+// bound, counts as no loose file (and the archive's copy is used).
 unsigned char *loadBINFile(const char *path, int *size) {
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return nullptr;
-    rewind(f);
-    int n = binfilesize(f);
-    unsigned char *data = nullptr;
-    if (n > 0) {
-        data = (unsigned char *)malloc(n);
-        if (data && fread(data, 1, n, f) != (size_t)n) {
-            free(data);
-            data = nullptr;
-        }
-    }
-    fclose(f);
+    int n = 0;
+    unsigned char *data = readInput(path, FILE_ASSET, &n);
     if (data && size)
-        *size = n;
+        *size = n;  // untouched when there is no file
     return data;
 }
 
@@ -566,10 +557,15 @@ void loadLevel(const char *name) {
 // ==== end level loading [world] ====
 
 // ==== game loop and state [world] ====
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "boss.h"
 #include "debug.h"
+#include "files.h"
 #include "fpshelper.h"
 #include "gfx_sdl2.h"
 #include "hiscores.h"
@@ -891,16 +887,31 @@ static void heldThroughFreeze(Figure *fig) {
 // state: with ZEBLON_LEVEL_STARTS naming a file, every level start appends one line to it:
 // "level N tick T random S x X y Y", T the input read of the level's first frame, S the
 // generator's state, (X, Y) the hero's place.
+// The tools rely on every line: a file that cannot take one ends the run (status 1). Opened
+// without blocking, so a FIFO nobody reads is an error, not a hang.
 static void noteLevelStart(const Figure *fig) {
     const char *path = getenv("ZEBLON_LEVEL_STARTS");
     if (!path || !*path)
         return;
-    FILE *f = fopen(path, "a");
-    if (!f)
-        return;
-    fprintf(f, "level %d tick %d random %u x %d y %d\n", level, inputTick + 1, gameRandomState(), fig->x,
-            fig->y);
-    fclose(f);
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))) {
+        close(fd);
+        fd = -1;
+        errno = EINVAL;
+    }
+    FILE *f = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (!f) {
+        int why = errno;
+        if (fd >= 0)
+            close(fd);
+        writeFailed("Unable to write level starts", path, why, 0);
+    }
+    int n = fprintf(f, "level %d tick %d random %u x %d y %d\n", level, inputTick + 1, gameRandomState(),
+                    fig->x, fig->y);
+    int why = errno;
+    if (fclose(f) != 0 || n < 0)
+        writeFailed("Unable to write level starts", path, n < 0 ? why : errno, 0);
 }
 
 static int confirmTyped() {
@@ -1371,6 +1382,7 @@ void drawScreen(int tick, Figure *hero, int present) {
 // ==== save game [menus] ====
 #include <cstdio>
 #include "debug.h"
+#include "files.h"
 #include "hiscores.h"
 
 // The level number is stored twice under a random 16-bit mask carried in the file, so that a
@@ -1403,7 +1415,8 @@ void saveGame()
 
 int loadGame()
 {
-    FILE *f = fopen(filename(configFolder, "savegame", "dat"), "rb");
+    // Anything but a plain file there (a FIFO, a device) is no save.
+    FILE *f = openInput(filename(configFolder, "savegame", "dat"), FILE_SAVE, nullptr, nullptr);
     if (!f)
         return 0;
     unsigned char b[kSaveBytes];

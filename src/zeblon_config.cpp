@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files.h"
 #include "hiscores.h"
 #include "keyhelper_sdl2.h"
 #include "main.h"
@@ -67,7 +68,8 @@ static int clampInt(int v, int lo, int hi)
 static unsigned char *readConfigFile(int *size)
 {
     *size = 0;
-    unsigned char *data = loadBINFile(filename(configFolder, "zeblon", "cfg"), size);
+    // A FIFO or a huge file in its place is ignored (zeblon.log says so): the defaults hold.
+    unsigned char *data = readInput(filename(configFolder, "zeblon", "cfg"), FILE_SETTINGS, size);
     if (data && *size <= 0) {
         free(data);
         data = nullptr;
