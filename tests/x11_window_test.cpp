@@ -67,21 +67,28 @@ struct Screen {
     Child server, manager;
     std::string display;
     int start(int w, int h, bool withManager) {
-        for (int n = 140; n < 200 && display.empty(); n++) {
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (access(lock.c_str(), F_OK) == 0) continue;
-            std::string d = ":" + std::to_string(n);
-            server.start({"Xvfb", d, "-screen", "0", std::to_string(w) + "x" + std::to_string(h) + "x24",
-                          "-nolisten", "tcp"}, "", "");
-            for (int t = 0; t < 100; t++) {  // until it takes connections
-                usleep(50000);
-                if (run("xdpyinfo >/dev/null 2>&1 || xdotool getdisplaygeometry >/dev/null 2>&1", d) == 0) {
-                    display = d;
-                    break;
-                }
+        // The server picks a free display itself and says which (tests run side by side).
+        int fds[2];
+        if (pipe(fds) != 0) return -1;
+        server.pid = fork();
+        if (server.pid == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                dup2(null, 2);
             }
-            if (display.empty()) server.stop();
+            std::string fd = std::to_string(fds[1]);
+            std::string size = std::to_string(w) + "x" + std::to_string(h) + "x24";
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten",
+                   "tcp", (char *)nullptr);
+            _exit(127);
         }
+        close(fds[1]);
+        char number[32] = {0};
+        ssize_t got = read(fds[0], number, sizeof number - 1);  // written once it takes connections
+        close(fds[0]);
+        if (got > 0) display = ":" + std::to_string(atoi(number));
         if (display.empty()) return -1;
         if (withManager) {
             manager.start({"openbox"}, "", display);
