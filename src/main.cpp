@@ -436,7 +436,7 @@ int binfilesize(FILE *file) {
 // bound, counts as no loose file (and the archive's copy is used).
 unsigned char *loadBINFile(const char *path, int *size) {
     int n = 0;
-    unsigned char *data = readInput(path, FILE_ASSET, &n);
+    unsigned char *data = readInputFile(path, FILE_ASSET, &n);
     if (data && size)
         *size = n;  // untouched when there is no file
     return data;
