@@ -67,28 +67,32 @@ struct Screen {
     Child server, manager;
     std::string display;
     int start(int w, int h, bool withManager) {
-        // The server picks a free display itself and says which (tests run side by side).
-        int fds[2];
-        if (pipe(fds) != 0) return -1;
-        server.pid = fork();
-        if (server.pid == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
+        // A display number nobody holds, from a range of its own per test process; the server
+        // is ours when it is still running and answers with the size we asked for.
+        std::string size = std::to_string(w) + "x" + std::to_string(h);
+        for (int k = 0; k < 64 && display.empty(); k++) {
+            int n = 300 + (int)((getpid() * 7 + k) % 600);
+            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
+            std::string d = ":" + std::to_string(n);
+            server.start({"Xvfb", d, "-screen", "0", size + "x24", "-nolisten", "tcp"}, "", "");
+            for (int t = 0; t < 100; t++) {
+                usleep(50000);
+                int status;
+                if (waitpid(server.pid, &status, WNOHANG) == server.pid) {  // the number was taken
+                    server.pid = -1;
+                    break;
+                }
+                std::string cmd = "DISPLAY=" + d + " xdotool getdisplaygeometry 2>/dev/null | grep -qx '" +
+                                  std::to_string(w) + " " + std::to_string(h) + "'";
+                if (system(cmd.c_str()) == 0) {
+                    display = d;
+                    break;
+                }
             }
-            std::string fd = std::to_string(fds[1]);
-            std::string size = std::to_string(w) + "x" + std::to_string(h) + "x24";
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten",
-                   "tcp", (char *)nullptr);
-            _exit(127);
+            if (display.empty()) server.stop();
         }
-        close(fds[1]);
-        char number[32] = {0};
-        ssize_t got = read(fds[0], number, sizeof number - 1);  // written once it takes connections
-        close(fds[0]);
-        if (got > 0) display = ":" + std::to_string(atoi(number));
         if (display.empty()) return -1;
         if (withManager) {
             manager.start({"openbox"}, "", display);
@@ -198,7 +202,12 @@ TEST_P(X11Window, ShowsTheGamesOwnPictureAndShowsItAgainWhenUncovered) {
         wh = 480;
     }
     std::string geometry = folder + "/geometry";
-    ASSERT_EQ(x.run("xdotool search --name '^ZEBLON V1.10$' getwindowgeometry --shell > '" + geometry + "'"), 0);
+    int asked = 1;
+    for (int t = 0; t < 50 && asked != 0; t++) {  // a busy machine may keep the server slow to answer
+        asked = x.run("xdotool search --name '^ZEBLON V1.10$' getwindowgeometry --shell > '" + geometry + "' 2>/dev/null");
+        if (asked != 0) usleep(100000);
+    }
+    ASSERT_EQ(asked, 0) << "no game window on " << x.display;
     FILE *g = fopen(geometry.c_str(), "r");
     ASSERT_NE(g, nullptr);
     int gx = -1, gy = -1, gw = -1, gh = -1;
