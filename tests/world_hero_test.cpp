@@ -813,7 +813,7 @@ TEST_F(HeroTest, TheToiletVisitEndsOnAWalkingPictureOfTheHeading) {
     for (auto &c : cases) {
         map(kFloor40);
         place(80, 192);
-        cheatStruct[2] = c.cheat2;
+        cheatStruct[CHEAT_FULL_BELLY] = c.cheat2;
         last_right = c.lastRight;
         last_left = 0;
         hero.toiletState = 2;
@@ -853,7 +853,7 @@ TEST_F(HeroTest, AfterFiveHundredIdleFramesTheHeroFacesTheViewerExceptOnALadder)
         map({".....H.........", ".....H.........", "###############", "###############"});
         place(c.ladder ? 80 : 32, c.ladder ? 176 : 192);
         hero.vy = c.ladder ? 0 : 8;
-        cheatStruct[2] = c.cheat2;
+        cheatStruct[CHEAT_FULL_BELLY] = c.cheat2;
         hero.starsEaten = c.stars;
         hero.sprite = c.stars > 15 || c.cheat2 ? 242 : 1;
         for (int k = 0; k < 500; k++)

@@ -241,7 +241,7 @@ TEST_F(LevelTest, ANoHazardLevelTurnsSpikesIntoSolidBlocks) {
     rows[0][6] = '^';
     rows[0][7] = 'j';
     writeFile("lev.bin", levelBytes(rows));
-    cheatStruct[0] = 1;
+    cheatStruct[CHEAT_NO_HAZARDS] = 1;
     loadLevel("lev");
     EXPECT_EQ(at(6, 13), 20);
     EXPECT_EQ(at(7, 13), 20);

@@ -28,7 +28,7 @@ TEST_P(PauseMenuTest, OneFrameOfThePauseMenu) {
     map({"........", "########", "########"});
     place(32, 192);
     lives = c.lives;
-    cheatStruct[4] = c.skipCheat;
+    cheatStruct[CHEAT_SKIP_OFFER] = c.skipCheat;
     paused = 1;
     escape = 0;
     skipLevel = 0;
