@@ -6,6 +6,9 @@
 //   levelsolve solve LEVEL BUILD_DIR DEMO [BEAM]   search, write DEMO, replay it to check it
 //   levelsolve check LEVEL BUILD_DIR DEMO          only replay DEMO through the program
 //   levelsolve table SOURCE_DIR OUT.md             LEVELS.md from the sources and the demos
+//   levelsolve model LEVEL BUILD_DIR OUT [SEEDS [FIRST]]   the late player, 20 seeds from 1,
+//                                                  into OUT (tests/demos/levels/levelNN.model)
+//   levelsolve spots SOURCE_DIR OUT.md             the late player's failing spots by world
 //
 // The whole program replays the demo: the intro screens, the title, CONTINUE (a save of the
 // level before is written next to it; level 1 starts as a new game), the level, the tally
@@ -17,9 +20,13 @@
 // the candidates are ranked by an estimate of the frames still to go (a distance field over
 // the places the hero can stand, computed on the level's blocks) and by the hunger left, and
 // the best few hundred distinct ones go on (at most six to a map cell, so that a way back or
-// a wait for a lift stays open). The field is built again for every shape of the level the
-// play makes (gates shut, ground crumbled) and, through the spikes, for a boosted hero. A
-// state whose hero dies is dropped: every demo finishes its level on the first life.
+// a wait for a lift stays open; a jump under way has places of its own beside the hero who
+// stands). The field is built again for every shape of the level the play makes (gates
+// shut, ground crumbled) and, through the spikes, for a boosted hero. A state whose hero dies
+// is dropped: every demo finishes its level on the first life. Every jump the search would
+// keep is judged by its timing: pressed 1-3 frames earlier or later and steered as a person
+// would, does it still come down alive no further from the end? Each shift that fails costs
+// the way, so the route found has presses with margin where the level allows them.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -1387,12 +1394,49 @@ ModelRun playModel(int lev, unsigned random, unsigned seed) {
     return run;
 }
 
+// The keys of each frame of a level demo, from the level's first frame after the freeze on.
+std::vector<int> demoBits(const std::string &path) {
+    std::ifstream in(path);
+    std::string line;
+    long t0 = -1;
+    std::vector<std::pair<long, std::pair<int, int>>> events;   // tick, bit, down
+    while (std::getline(in, line)) {
+        long tick;
+        int sc, kc;
+        char what[16];
+        if (sscanf(line.c_str(), "# level starts at tick %ld", &t0) == 1)
+            continue;
+        if (sscanf(line.c_str(), "%ld %15s %d %d", &tick, what, &sc, &kc) == 4)
+            for (const KeyCode &k : kKeys)
+                if (k.scancode == sc)
+                    events.push_back({tick, {k.bit, strcmp(what, "keydown") == 0}});
+    }
+    std::vector<int> bits;
+    if (t0 < 0 || events.empty())
+        return bits;
+    long first = t0 + kLevelFreeze;
+    int held = 0;
+    size_t e = 0;
+    for (long tick = first; e < events.size() || tick <= events.back().first; tick++) {
+        while (e < events.size() && events[e].first <= tick) {
+            if (events[e].first >= first)
+                held = events[e].second.second ? held | events[e].second.first : held & ~events[e].second.first;
+            e++;
+        }
+        bits.push_back(held);
+        if (e >= events.size())
+            break;
+    }
+    return bits;
+}
+
 // Plays the model with seeds first.. and writes what became of them to out (levelNN.model):
 //   seeds N finished K
 //   end COLUMN CAUSE     the death that ended a seed that did not finish
 //   death COLUMN CAUSE   every lost life
 int modelReport(int lev, unsigned random, int seeds, int first, const std::string &out) {
-    // the way the player knows: the search's own, on the first life
+    // the way the player knows: the level's demo beside OUT when it still finishes the level,
+    // else the search's own
     {
         for (int i = 0; i < kLevelFreeze; i++) {
             animateActors();
@@ -1404,13 +1448,30 @@ int modelReport(int lev, unsigned random, int seeds, int first, const std::strin
         save(&start.snap);
         foldJournal();
         start.delta = mapDelta;
-        SearchRules rules;
-        Found way = search(start, nullptr, nullptr, rules);
-        if (way.finished && level != kBossLevel) {
+        std::vector<int> bits;
+        size_t dot = out.rfind(".model");
+        if (dot != std::string::npos && dot + 6 == out.size())
+            bits = demoBits(out.substr(0, dot) + ".demo");
+        int known = 0;
+        if (!bits.empty()) {
+            restore(start.snap, start.delta);
+            for (size_t k = 0; k < bits.size() && !known; k++) {
+                int status = stepFrame(bits[k]);
+                if (status < 0)
+                    break;
+                known = status > 0;
+            }
+        }
+        if (!known) {
+            SearchRules rules;
+            Found way = search(start, nullptr, nullptr, rules);
+            bits = way.finished ? way.bits : std::vector<int>();
+        }
+        if (!bits.empty() && level != kBossLevel) {
             guide.assign(mapLength, {});
             restore(start.snap, start.delta);
             std::vector<std::pair<int, int>> at;
-            for (int b : way.bits) {
+            for (int b : bits) {
                 at.push_back({hero.x, hero.y});
                 if (stepFrame(b) != 0)
                     break;
@@ -1420,8 +1481,8 @@ int modelReport(int lev, unsigned random, int seeds, int first, const std::strin
                 if (c >= 0 && c < mapLength)
                     guide[c].push_back({at[t].first, at[t].second, (int)(at.size() - t)});
             }
-        } else if (!way.finished) {
-            fprintf(stderr, "level %02d: the search found no way; the model goes by the field alone\n", lev);
+        } else if (bits.empty()) {
+            fprintf(stderr, "level %02d: no way known; the model goes by the field alone\n", lev);
         }
     }
     std::string tmp = out + ".tmp";
@@ -1735,9 +1796,30 @@ int writeTable(const std::string &source, const std::string &out) {
                "- *lives lost*: on the found route (the search keeps only routes on the first life, so\n"
                "  this is 0 wherever a demo exists); *routes*: how many different ways\n"
                "  the search finished the level within 150 frames of its first finish, told apart by\n"
-               "  the road taken (high, middle or low rows) in every ten columns.\n\n"
+               "  the road taken (high, middle or low rows) in every ten columns;\n"
+               "- *tightest window*: of every jump pressed on the route, moved alone by -8..+8 frames\n"
+               "  with all other keys as they are, the hero still alive 150 frames later: the smallest\n"
+               "  run of such frames around a press (17 when every shift holds); *presses under 6\n"
+               "  frames*: how many of the route's jumps have a window under 6 frames. The search\n"
+               "  judges every jump it presses: one that fails when it comes 1, 2 or 3 frames early or\n"
+               "  late costs the route as much as 90, 60 or 30 frames more; it never jumps off the one\n"
+               "  frame its feet pass a block's top, and a jump off a stomped monster or a drop onto a\n"
+               "  moving lift costs it dearly;\n"
+               "- *late player*: of 20 seeds of the player model, how many finish the level with three\n"
+               "  lives and the checkpoints; *where its runs end*: the column and cause of the death that\n"
+               "  ended each seed that did not finish (spots a few columns apart counted together).\n"
+               "  The model knows a way through the level (the search's own) and sees the game as it\n"
+               "  is: every 4 frames it plans the next 64 frames from where the keys already on their\n"
+               "  way will have taken the hero, and hands the plan's key changes to a hand that makes\n"
+               "  each of them 3 to 8 frames after it is meant, plus -2..+2 frames of jitter, drawn\n"
+               "  from the seed (the player means each 5 frames ahead, as one who knows the game does,\n"
+               "  so a press lands 4 frames early to 5 late). It eats all food its plan can reach\n"
+               "  until its belly rumbles (the 16th item), then shuns food and seeks a toilet.\n\n"
                "Regenerate after a level edit: `cmake --build build --target level_demos` (the demos,\n"
-               "then this table). Overview strips: `cmake --build build --target levelshots`, then\n"
+               "then this table) and `cmake --build build --target level_model` (the late player on\n"
+               "every level, `tests/demos/levels/levelNN.model`; one level: `tools/levelmodel-all\n"
+               "build . 8 N`, or `build/tools/levelsolve model N build OUT [SEEDS [FIRST]]`).\n"
+               "Overview strips: `cmake --build build --target levelshots`, then\n"
                "`build/levelshots/levelNN.png` (not kept in the repository).\n\n"
                "| Level | World | Length | Name: ideas introduced | Frames | Food | Lowest hunger | Lives lost | Routes | Tightest window | Presses under 6 frames | Late player | Where its runs end | Strip |\n"
                "|---:|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---|\n");
@@ -1798,7 +1880,9 @@ int usage() {
     fprintf(stderr, "usage: levelsolve solve LEVEL BUILD_DIR DEMO [BEAM]\n"
                     "       levelsolve check LEVEL BUILD_DIR DEMO\n"
                     "       levelsolve model LEVEL BUILD_DIR OUT [SEEDS [FIRST]]   the late player, 20 seeds from 1:\n"
-                    "           how many finish and where the others end, into OUT (tests/demos/levels/levelNN.model)\n"
+                    "           how many finish and where the others end, into OUT (tests/demos/levels/levelNN.model);\n"
+                    "           the way it knows is the demo beside OUT (levelNN.demo) if it finishes the level, else\n"
+                    "           the search's own\n"
                     "       levelsolve table SOURCE_DIR OUT.md              LEVELS.md\n"
                     "       levelsolve spots SOURCE_DIR OUT.md              the model's failing spots, world by world\n"
                     "All levels: tools/levelsolve-all (demos), tools/levelmodel-all (the model, 8 levels at a time).\n");
