@@ -126,11 +126,7 @@ void parseCommandLine(int argc, char **argv, StartOptions *options)
 
 int exitGame()
 {
-    padCloseMapping();
-    if (joystick) {
-        SDL_JoystickClose(joystick);
-        joystick = nullptr;
-    }
+    padClose();
     gfxShutdown();
     freeSurfaces();
     for (int i = 0; i < SFX_COUNT; i++)
@@ -181,10 +177,10 @@ int gameMain(int argc, char **argv)
     gfxPrepareBlackScreen();
 
     // No pad is no error: the game runs with the keyboard alone.
+    // Pads plugged in later are opened by the polls (keyhelper_sdl2).
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
-        joystick = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
         SDL_JoystickEventState(SDL_ENABLE);
-        padOpenMapping();   // a pad SDL knows is read by its own buttons' meaning
+        padOpen(0);
     }
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)

@@ -8,7 +8,7 @@
 extern int fs;                  // 1 full screen, 0 window
 extern int ScalingMethod;       // presentation: 0 none, 1 2x, 2 Scale2X, 3 scanline, 4 bilinear, 5 antialias
 extern int bpp;                 // colour depth of the surfaces, 16 or 24
-extern SDL_Joystick *joystick;  // the first pad, opened at start-up, or null
+extern SDL_Joystick *joystick;  // the open pad (the first attached, at start-up or later), or null
 
 // What the command line asks beyond the settings globals it writes directly.
 struct StartOptions {
