@@ -12,7 +12,7 @@ extern SDL_Joystick *joystick;  // the open pad (the first attached, at start-up
 
 // What the command line asks beyond the settings globals it writes directly.
 struct StartOptions {
-    int help;                   // 1: "-h" was given; the help text is printed, the program ends
+    int help;                   // 1: "-h"/"--help" or "--version" was given and answered; the program ends
     int testMode;               // 1: "-t"
     const char *recordFile;     // "-record FILE", or null
     const char *playFile;       // "-playdemo FILE" / "-timedemo FILE", or null
@@ -23,7 +23,9 @@ struct StartOptions {
 // forces a zoom and the cfg copies keep the choice. Stops at "-h" (printing the help text).
 // A demo or trace option without its file name is fatal.
 void parseCommandLine(int argc, char **argv, StartOptions *options);
-void printHelp();               // the help text, twelve lines on standard output
+void printHelp();               // the help text, twelve lines on standard output ("-h", "--help")
+extern const char *const kVersionLine; // "--version" prints it: "zeblon 1.10"
+extern int soundDeviceMissing;  // 1 when no sound device opened: the mixer plays into SDL's dummy driver
 int exitGame();                 // releases everything main set up, in reverse order; returns 0
 int gameMain(int argc, char **argv); // the whole program; its exit status
 // ==== end start-up [foundation] ====

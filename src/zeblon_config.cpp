@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "hiscores.h"
 #include "keyhelper_sdl2.h"
@@ -240,4 +241,14 @@ void dumpConfig()
     fprintf(f, "up2jump=%d\n", cfgUp2Jump ? 1 : 0);
     fprintf(f, "gfxsetting=%d\n", cfgScreen | (cfgScalingMethod * 16) | (cfgbpp != 16 ? 8 : 0));
     finishAtomicWrite(f, path);
+}
+
+int writeFirstConfig()
+{
+    struct stat seen;
+    if (lstat(filename(configFolder, "zeblon", "cfg"), &seen) == 0)
+        return 0;
+    cfgScreen = kFirstStartScreen;
+    dumpConfig();
+    return lstat(filename(configFolder, "zeblon", "cfg"), &seen) == 0;
 }
