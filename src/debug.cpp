@@ -5,18 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include "files.h"
 
 const char *const kLogFile = "zeblon.log";
 void (*errorShow)(const char *line) = nullptr;
-
-void logLine(const char *message, const char *reason)
-{
-    FILE *log = fopen(kLogFile, "a");
-    if (!log)
-        return;  // an unwritable folder keeps no log; the game goes on
-    fprintf(log, "%s: %s\n", message ? message : "unknown", reason ? reason : "unknown");
-    fclose(log);
-}
 
 void rotateLog()
 {
@@ -34,7 +26,7 @@ void error(const char *message, const char *reason)
     snprintf(line, sizeof line, "%s: %s", message ? message : "unknown", reason ? reason : "unknown");
     printf("%s\n", line);
     fflush(stdout);
-    logLine(message, reason);
+    logLine("%s", line);
     // Taken before the call: a fatal error inside the box's own start ends here, not in a loop.
     void (*show)(const char *) = errorShow;
     errorShow = nullptr;
@@ -61,7 +53,8 @@ int gameRandom()
 // ==== cheats [menus] ====
 #include "main.h"
 
-int cheatStruct[7];
+int cheatStruct[kCheatSlots];
+int cheatPosition;
 
 // Our four sequences, one direction per typed code (16 left, 32 right, 64 down, 128 up).
 const int cheatCodes[24] = {
@@ -77,7 +70,7 @@ static const int kCheatCount = 4;    // sequences followed side by side
 
 int checkCheatKey(int code)
 {
-    int p = cheatStruct[6] & 0xFF;
+    int p = cheatPosition;
     if (p >= kCheatLength)
         p = 0;
     int matched = -1;  // highest-numbered sequence still matching after this code
@@ -91,19 +84,25 @@ int checkCheatKey(int code)
         // The code that broke the attempt does not begin the next one.
         for (int j = 0; j < kCheatCount; j++)
             indexesToCheck[j] = 1;
-        cheatStruct[6] &= ~0xFF;
+        cheatPosition = 0;
         return 0;
     }
     p++;
-    cheatStruct[6] = (cheatStruct[6] & ~0xFF) | p;
+    cheatPosition = p;
     if (p < kCheatLength)
         return 0;
     for (int j = 0; j < kCheatCount; j++)
         indexesToCheck[j] = 1;
-    cheatStruct[6] &= ~0xFF;
+    cheatPosition = 0;
     cheatStruct[matched] = 1;
-    if (matched == 1)
+    if (matched == CHEAT_SIX_LIVES)
         lives = 6;
     return 1;
+}
+
+void clearCheats() {
+    for (int k = 0; k < kCheatSlots; k++)
+        cheatStruct[k] = 0;
+    cheatPosition = 0;
 }
 // ==== end cheats [menus] ====

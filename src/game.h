@@ -50,8 +50,8 @@ struct Figure {
     int waitTicks;    // alive: idle frames; dead: frames the loop still waits
     int sprite;       // image index in blocks
     int active;       // 1 while in the level (alive or dying)
-    int dying;        // 0 alive; 1 float away, 2 squashed, 3 spiked, 4 drowned
-    int madeIt;       // 0 no; 1 exit or boss beaten; 2 goal effect; 3 skipped
+    int dying;        // DeathKind: DEATH_NONE while alive
+    int madeIt;       // LevelResult: LEVEL_PLAYING until the level is done
     int jumpHeld;     // 1 from a jump start until jump is released
     int bounce;       // 1 when a monster was stomped this frame
     int onGate;       // 1 while standing in a gate block
@@ -62,10 +62,36 @@ struct Figure {
     int boostTimer;   // frames of speed boost left
     int hurtTimer;    // frames of invulnerability left after a hit
     int toiletTicks;  // frame counter of the fart and toilet sequences
-    int toiletState;  // 0 normal, 1 farting, 2 on the toilet
+    int toiletState;  // ToiletState
     int speed;        // half pixels per frame: 3 walk, 4 fast, 2 in front of a wall
     int deathSound;   // mixer channel of the hole or enemy death sound, -1 none yet
 };
+
+// Figure::dying: how the hero leaves the level.
+enum DeathKind {
+    DEATH_NONE = 0,       // alive
+    DEATH_FLOAT = 1,      // floats away (a monster, hunger, a fall, eating too much)
+    DEATH_SQUASHED = 2,   // under a lift or the boss
+    DEATH_SPIKED = 3,     // spikes and traps
+    DEATH_DROWNED = 4,    // out of breath
+};
+// Figure::toiletState
+enum ToiletState {
+    TOILET_NONE = 0,      // walking as usual
+    TOILET_FARTING = 1,   // the fart picture over the walk
+    TOILET_SITTING = 2,   // on the toilet: still, untouchable
+};
+// Figure::madeIt: how the level ended.
+enum LevelResult {
+    LEVEL_PLAYING = 0,
+    LEVEL_EXIT = 1,       // the exit door or end column, or the boss beaten
+    LEVEL_GOAL = 2,       // the goal block's effect finished (the warp bonus)
+    LEVEL_SKIPPED = 3,    // the skip-level cheat
+};
+// Digestion: food eaten since the last toilet visit.
+const int kBellyFullWarning = 16;   // the belly rumbles, the full-bellied look begins
+const int kBellyFart = 18;          // the hero farts
+const int kBellyBurst = 20;         // eating this much kills
 
 // death causes of killFigure besides text entries of translation
 const int KILL_REMOVE = 65535;  // take the hero out of the level (title), no death
@@ -134,17 +160,14 @@ void killMonsters();                             // frees all 32 entries
 // spawnAll 1 they place the chicken, or on level 34 set the boss's start position to (x, y - 16).
 void spawnMonsterAt(int x, int y, int spawnAll);
 void updateMonsters(Figure *fig);                // one frame of every active monster
-void drawMonsters();                             // draws the active monsters, index order
-// The drawing runs timers of its own (the calm chicken's hop, the alarmed chicken's flight
-// after 85 frames): a frame computed but not drawn runs them through this.
-void monsterPictureTimers();
+void drawMonsters();                             // draws the active monsters, index order; reads only
 
 // A one-tile lift shuttling up and down its column.
 struct Platform {
     int x;      // level x of the left edge, multiple of 16
     int y;      // top edge, pixels
     int dy;     // vertical step per frame: +1 down, -1 up
-    int frame;  // picture counter 0..15, advanced when drawn
+    int frame;  // picture counter 0..15, advanced once per shown frame by animateActors
 };
 
 const int kMaxPlatforms = 64;              // a level makes at most this many platforms
@@ -152,7 +175,11 @@ extern Platform platforms[kMaxPlatforms];  // the level's platforms, entries 0..
 extern int pcount;                         // number of platforms in use
 
 void updatePlatforms(Figure *fig);  // moves every platform one step, sets fig->platform, crushes
-void drawPlatforms();               // draws every platform and advances its picture counter
+void drawPlatforms();               // draws every platform; reads only
+// Once for every shown level frame, the world moving or frozen (start freeze, pause, tally,
+// game over, name entry), before it is drawn: the chicken's own timers (the calm chicken's hop,
+// the alarmed chicken's flight after 85 frames) and the platforms' picture counters.
+void animateActors();
 
 // A short change of one map cell (crumbling, sparkle, blinking bonus block).
 struct Anim {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include "boss.h"
 #include "debug.h"
+#include "files.h"
 #include "fpshelper.h"
 #include "game.h"
 #include "gfx_sdl2.h"
@@ -195,7 +196,7 @@ static void openSound()
     snprintf(line, sizeof line, "%s (no sound device: playing without sound)", reason);
     printf("%s: %s\n", failed, line);
     fflush(stdout);
-    logLine(failed, line);
+    logLine("%s: %s", failed, line);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
@@ -322,7 +323,7 @@ void checkKey(int level, int allowPause)
             done = 0;
             if (!paused) {
                 paused = 1;
-                workflow = 2;
+                workflow = PAUSE_GO_ON;
             }
         } else {
             escape = 1;
@@ -333,11 +334,11 @@ void checkKey(int level, int allowPause)
     if (inPlay && (lastKeyTyped == INPUT_START || lastKeyTyped == INPUT_PAUSE) && !paused) {
         lastKeyTyped = 0;
         paused = 1;
-        workflow = 2;
+        workflow = PAUSE_GO_ON;
     }
     if (skipLevel) {
         skipLevel = 0;
-        cheatStruct[5] = 1;  // the game loop turns this into the level skip
+        cheatStruct[CHEAT_SKIP_NOW] = 1;  // the game loop turns this into the level skip
     }
 }
 
@@ -460,6 +461,7 @@ void freeSurfaces() {
 #include <cstring>
 #include "debug.h"
 #include "defines.h"
+#include "files.h"
 #include "game.h"
 #include "winqva.h"
 
@@ -495,23 +497,13 @@ int binfilesize(FILE *file) {
     return (int)size;
 }
 
+// Loose files are assets: a FIFO, device or folder in their place, or a file above the asset
+// bound, counts as no loose file (and the archive's copy is used).
 unsigned char *loadBINFile(const char *path, int *size) {
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return nullptr;
-    rewind(f);
-    int n = binfilesize(f);
-    unsigned char *data = nullptr;
-    if (n > 0) {
-        data = (unsigned char *)malloc(n);
-        if (data && fread(data, 1, n, f) != (size_t)n) {
-            free(data);
-            data = nullptr;
-        }
-    }
-    fclose(f);
+    int n = 0;
+    unsigned char *data = readInputFile(path, FILE_ASSET, &n);
     if (data && size)
-        *size = n;
+        *size = n;  // untouched when there is no file
     return data;
 }
 
@@ -571,7 +563,7 @@ void loadLevel(const char *name) {
     // 3. First pass: blocks, phases, start markers.
     for (int k = 0; k < cells; k++) {
         int code = k < available ? cellBytes[k] : 0;
-        if (cheatStruct[0] && block_type[code] == BT_LETHAL)
+        if (cheatStruct[CHEAT_NO_HAZARDS] && block_type[code] == BT_LETHAL)
             code = kSafeBlock;
         mapData[k].block = code;
         mapData[k].phase = gameRandom() & 31;
@@ -630,10 +622,15 @@ void loadLevel(const char *name) {
 // ==== end level loading [world] ====
 
 // ==== game loop and state [world] ====
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "boss.h"
 #include "debug.h"
+#include "files.h"
 #include "fpshelper.h"
 #include "gfx_sdl2.h"
 #include "hiscores.h"
@@ -665,10 +662,106 @@ ModPlugFile *music = nullptr;
 static Figure hero;
 static int frameNo = 0;
 
+void resetWorld() {
+    energyLeft = kEnergyFull;
+    airLeft = kAirFull;
+    drawBackground = 1;
+    killMonsters();
+    // Effects still running would write into the new map (a goal effect finishing there would
+    // even end the new level at once): every level starts without any.
+    killAnims();
+    bossReset();
+    if (level == kBossLevel)
+        bossSetState(kBossWaiting);
+    last_left = last_right = 0;
+}
+
+void placeAtStart(Figure *fig) {
+    // Stand on the first floor below the start marker; with none the hero drops into the hole
+    // below the screen.
+    int y = starty;
+    while (y < kScreenHeight && !isSolidPos(startx, y + 16, 1))
+        y++;
+    placeFigure(fig, startx, y);
+}
+
+void levelStart(Figure *fig, const char *mapName) {
+    resetWorld();
+    loadLevel(mapName);
+    setBackground();
+    if (level == 0)
+        killFigure(fig, KILL_REMOVE);   // the title plays its map without a hero
+    else
+        placeAtStart(fig);
+}
+
+void snapshotWorld(WorldSnapshot *s, const Figure *fig, int frame) {
+    s->hero = *fig;
+    memcpy(s->monst, monst, sizeof monst);
+    s->pcount = pcount;
+    memcpy(s->platforms, platforms, sizeof(Platform) * pcount);
+    memcpy(s->aos, aos, sizeof aos);
+    s->boss = bossMonster;
+    s->bossState = boss_state;
+    s->bossEnergy = bossEnergy;
+    s->bossCircle = bossCircleIndex;
+    s->energy = energyLeft;
+    s->air = airLeft;
+    s->inWater = flagInWater;
+    s->score = score;
+    s->lives = lives;
+    s->t2go = t2go;
+    s->step = step;
+    s->lastL = last_left;
+    s->lastR = last_right;
+    s->startx = startx;
+    s->starty = starty;
+    s->startf = startf;
+    s->drawBg = drawBackground;
+    s->pooAction = pooAction;
+    s->stars = stars;
+    s->frame = frame;
+    s->rng = gameRandomState();
+}
+
+void restoreWorld(const WorldSnapshot *s, Figure *fig, int *frame) {
+    *fig = s->hero;
+    memcpy(monst, s->monst, sizeof monst);
+    pcount = s->pcount;
+    memcpy(platforms, s->platforms, sizeof(Platform) * pcount);
+    memcpy(aos, s->aos, sizeof aos);
+    bossMonster = s->boss;
+    boss_state = s->bossState;
+    bossEnergy = s->bossEnergy;
+    bossCircleIndex = s->bossCircle;
+    energyLeft = s->energy;
+    airLeft = s->air;
+    flagInWater = s->inWater;
+    score = s->score;
+    lives = s->lives;
+    t2go = s->t2go;
+    step = s->step;
+    last_left = s->lastL;
+    last_right = s->lastR;
+    startx = s->startx;
+    starty = s->starty;
+    startf = s->startf;
+    drawBackground = s->drawBg;
+    pooAction = s->pooAction;
+    stars = s->stars;
+    if (frame)
+        *frame = s->frame;
+    seedGameRandom(s->rng);
+}
+
 const int kBossAfterLevel = 35;     // level number after the boss: the ending
-const int kPauseLastLine = 3;       // START OVER, GO ON, EXIT; 4 adds SKIP LEVEL
 const int kPauseFirstY = 124;       // first pause-menu line, pixels
 const int kPauseLineH = 18;         // pixels per pause-menu line
+const int kCrossOutRow = 8;         // pixels per row of the checkered cross-out
+const int kBigLetterWidth = 16;     // pixels per letter of fontbig
+
+// The pause menu's last line: EXIT, or SKIP LEVEL with the cheat that offers it.
+static int pauseLastLine() { return cheatStruct[CHEAT_SKIP_OFFER] ? PAUSE_SKIP_LEVEL : PAUSE_EXIT; }
 const int kBoostFrames = 600;       // speed boost length
 const int kReleaseWaitMs = 100;     // sleep between polls while a confirm key is let go
 
@@ -677,7 +770,7 @@ static const char *text(int k) {
     return t ? t : "";
 }
 
-static int livesAtStart() { return cheatStruct[1] ? 6 : 3; }
+static int livesAtStart() { return cheatStruct[CHEAT_SIX_LIVES] ? 6 : 3; }
 
 static void setScroller() {
     if (!scroller)
@@ -694,7 +787,7 @@ void initVars() {
     energyLeft = kEnergyFull;
     airLeft = kAirFull;
     flagInWater = 0;
-    workflow = 0;
+    workflow = TITLE_IDLE;
     paused = 0;
     escape = 0;
     done = 0;
@@ -710,8 +803,7 @@ void initVars() {
     step = 0;
     stars = 0;
     mapLength = 0;
-    for (int k = 0; k < 7; k++)
-        cheatStruct[k] = 0;
+    clearCheats();
     for (int k = 0; k < kMaxAnims; k++)
         aos[k].active = 0;
     for (int k = 0; k < kMaxMonsters; k++)
@@ -723,7 +815,7 @@ static void backToTitle(int place) {
     lives = livesAtStart();
     score = 0;
     level = 0;
-    workflow = 0;
+    workflow = TITLE_IDLE;
     setScroller();
     t2go = 0;
     messageString[0] = 0;
@@ -746,13 +838,13 @@ static int musicTrack(int lev) {
 
 // The pause menu's input for one frame; the world stays frozen.
 void pauseMenu(Figure *fig) {
-    int last = cheatStruct[4] ? kPauseLastLine + 1 : kPauseLastLine;
+    int last = pauseLastLine();
     int px = 0, py = kPauseFirstY, n = -1;
     checkMouseLine(&px, &py, 0, last * kPauseLineH, kPauseLineH, &n);
     if (n > 0) {
         if (n == workflow)
             lastKeyTyped = INPUT_JUMP;        // a click on the selected line confirms it
-        else if (!(n == 1 && lives <= 1))
+        else if (!(n == PAUSE_START_OVER && lives <= 1))
             workflow = n;
     }
     int jumpIsUp = JUMP_KEY == UP_KEY;
@@ -762,20 +854,20 @@ void pauseMenu(Figure *fig) {
         if (workflow < last)
             workflow++;
         else
-            workflow = lives <= 1 ? 2 : 1;
+            workflow = lives <= 1 ? PAUSE_GO_ON : PAUSE_START_OVER;
         playSFX(16);
     } else if (typed == INPUT_UP || typed == INPUT_LEFT || (typed == INPUT_JUMP && jumpIsUp)) {
-        if (workflow > 1)
+        if (workflow > PAUSE_START_OVER)
             workflow--;
         else
             workflow = last;
-        if (workflow == 1 && lives <= 1)
+        if (workflow == PAUSE_START_OVER && lives <= 1)
             workflow = last;
         playSFX(16);
     } else if (typed == INPUT_START || (typed == INPUT_JUMP && !jumpIsUp)) {
         paused = 0;
         switch (workflow) {
-        case 1:
+        case PAUSE_START_OVER:
             if (lives <= 1) {
                 paused = 1;                   // crossed out: the last life is not thrown away
             } else {
@@ -783,17 +875,17 @@ void pauseMenu(Figure *fig) {
                 playSFX(9);
             }
             break;
-        case 3:
+        case PAUSE_EXIT:
             escape = 1;
             break;
-        case 4:
-            if (cheatStruct[4])
+        case PAUSE_SKIP_LEVEL:
+            if (cheatStruct[CHEAT_SKIP_OFFER])
                 skipLevel = 1;
             break;
         default:
             break;
         }
-        workflow = 0;
+        workflow = PAUSE_NONE;
     }
 }
 
@@ -806,7 +898,7 @@ void animsFinished(Figure *fig, int finished, int *savedTempo) {
         if (music)
             MP_SetTempo(music, (int)((unsigned)*savedTempo * 3 / 2));
     } else if (finished & kAnimGoalDone) {
-        fig->madeIt = 2;                    // the goal block ends the level
+        fig->madeIt = LEVEL_GOAL;                   // the goal block ends the level
     }
 }
 
@@ -863,16 +955,31 @@ static void heldThroughFreeze(Figure *fig) {
 // state: with ZEBLON_LEVEL_STARTS naming a file, every level start appends one line to it:
 // "level N tick T random S x X y Y", T the input read of the level's first frame, S the
 // generator's state, (X, Y) the hero's place.
+// The tools rely on every line: a file that cannot take one ends the run (status 1). Opened
+// without blocking, so a FIFO nobody reads is an error, not a hang.
 static void noteLevelStart(const Figure *fig) {
     const char *path = getenv("ZEBLON_LEVEL_STARTS");
     if (!path || !*path)
         return;
-    FILE *f = fopen(path, "a");
-    if (!f)
-        return;
-    fprintf(f, "level %d tick %d random %u x %d y %d\n", level, inputTick + 1, gameRandomState(), fig->x,
-            fig->y);
-    fclose(f);
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))) {
+        close(fd);
+        fd = -1;
+        errno = EINVAL;
+    }
+    FILE *f = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (!f) {
+        int why = errno;
+        if (fd >= 0)
+            close(fd);
+        writeFailed("Unable to write level starts", path, why, 0);
+    }
+    int n = fprintf(f, "level %d tick %d random %u x %d y %d\n", level, inputTick + 1, gameRandomState(),
+                    fig->x, fig->y);
+    int why = errno;
+    if (fclose(f) != 0 || n < 0)
+        writeFailed("Unable to write level starts", path, n < 0 ? why : errno, 0);
 }
 
 static int confirmTyped() {
@@ -902,6 +1009,7 @@ static int gameOver() {
             checkKey(level, 0);
             updateAnims();
             updateMonsters(&hero);
+            animateActors();
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             drawTextCenterOnBand(screen, text(92), 64, fontbig);
@@ -935,6 +1043,7 @@ static int gameOver() {
                 lastKeyTyped = INPUT_RIGHT;   // closing the window answers no
             updateAnims();
             updateMonsters(&hero);
+            animateActors();
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             darken();
@@ -978,7 +1087,7 @@ static void ending(int *musicRestart) {
     backToTitle(place);
     *musicRestart = 1;
     if (place >= 0)
-        workflow = -3;
+        workflow = TITLE_SHOW_HISCORES;
 }
 
 int run(int testMode) {
@@ -1010,34 +1119,12 @@ int run(int testMode) {
                 music = nullptr;
                 return 0;
             }
-            energyLeft = kEnergyFull;
             // The display keeps the last picture until the first frame: F12 meanwhile saves that.
             gfxHoldShownPicture();
             fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, BLACK);
-            drawBackground = 1;
-            killMonsters();
-            // Effects still running would write into the new map (a goal effect finishing
-            // there would even end the new level at once): every level starts without any.
-            killAnims();
-            boss_Init();
-            if (level == kBossLevel)
-                bossSetState(kBossWaiting);
-            last_left = last_right = 0;
             if (!testMode && (level < 0 || level >= kLevelCount))
                 level = level < 0 ? 0 : kBossLevel;
-            loadLevel(testMode ? nullptr : levelNames[level]);
-            setBackground();
-            if (level == 0) {
-                killFigure(&hero, KILL_REMOVE);
-            } else {
-                // Stand on the first floor below the start marker; with none the hero drops
-                // into the hole below the screen.
-                int y = starty;
-                while (y < kScreenHeight && !isSolidPos(startx, y + 16, 1))
-                    y++;
-                placeFigure(&hero, startx, y);
-            }
-            airLeft = kAirFull;
+            levelStart(&hero, testMode ? nullptr : levelNames[level]);
             noteLevelStart(&hero);
             if (musicRestart) {
                 music = loadMusic(musicTrack(level));
@@ -1088,9 +1175,9 @@ int run(int testMode) {
                 if (level != 0 && i == kLevelStartFreeze)
                     heldThroughFreeze(&hero);
                 checkKey(level, hero.active && !hero.dying);
-                if (cheatStruct[5]) {
-                    hero.madeIt = 3;
-                    cheatStruct[5] = 0;
+                if (cheatStruct[CHEAT_SKIP_NOW]) {
+                    hero.madeIt = LEVEL_SKIPPED;
+                    cheatStruct[CHEAT_SKIP_NOW] = 0;
                 }
                 if (paused) {
                     pauseMenu(&hero);
@@ -1109,6 +1196,7 @@ int run(int testMode) {
                 break;
             }
             // Draw
+            animateActors();
             drawScreen(i, &hero, level != 0);
             if (level == 0)
                 drawMainMenuItems(i);
@@ -1121,7 +1209,7 @@ int run(int testMode) {
         case LEVEL_LEFT:
             if (escape) {
                 next = ESCAPE;
-            } else if (level == 0 && workflow == 5) {
+            } else if (level == 0 && workflow == TITLE_QUIT) {
                 escape = 1;
                 next = RELEASE_WAIT;
             } else {
@@ -1136,7 +1224,7 @@ int run(int testMode) {
                 skipLevel = 0;
                 next = NEXT_LEVEL;
             } else if (level == 0) {
-                if (workflow == 2) {
+                if (workflow == TITLE_CONTINUE) {
                     level = saved + 1;
                     if (level > kBossLevel)
                         level = kBossLevel;   // a save names at most the boss level
@@ -1160,7 +1248,7 @@ int run(int testMode) {
                     if (yes) {
                         level = lost;
                     } else if (hsRank >= 0) {
-                        workflow = -3;
+                        workflow = TITLE_SHOW_HISCORES;
                     }
                 } else {
                     messageString[0] = 0;
@@ -1274,21 +1362,21 @@ static void drawPauseMenu(int tick) {
     char title[64];
     snprintf(title, sizeof title, screenText(13), level);
     drawTextCenterOnBand(screen, title, kMessageY, fontbig);
-    int last = cheatStruct[4] ? 4 : 3;
-    for (int n = 1; n <= last; n++) {
+    int last = pauseLastLine();
+    for (int n = PAUSE_START_OVER; n <= last; n++) {
         const char *line = screenText(13 + n);
-        int y = 124 + 18 * (n - 1);
+        int y = kPauseFirstY + kPauseLineH * (n - PAUSE_START_OVER);
         // The band stays while the selected line blinks: the scene behind never flickers.
         drawTextBandCenterAt(screen, (int)strlen(line), y, fontbig);
         if (workflow == n && (tick & 32))
             continue;                   // the selected line blinks
         int x = drawTextCenterAt(screen, line, y, fontbig);
-        if (n == 1 && lives <= 1 && checkered) {
+        if (n == PAUSE_START_OVER && lives <= 1 && checkered) {
             // crossed out: the last life cannot be thrown away
             int len = (int)strlen(line);
-            for (int k = 0; 8 * k < 16 * len; k++) {
-                blitImage(checkered, x + 8 * k, 124, screen);
-                blitImage(checkered, x + 8 * k, 132, screen);
+            for (int k = 0; kCrossOutRow * k < kBigLetterWidth * len; k++) {
+                blitImage(checkered, x + kCrossOutRow * k, y, screen);
+                blitImage(checkered, x + kCrossOutRow * k, y + kCrossOutRow, screen);
             }
         }
     }
@@ -1316,7 +1404,7 @@ void drawScreen(int tick, Figure *hero, int present) {
     } else {
         if (hero->active) {
             int blinking = hero->boostTimer || hero->hurtTimer;
-            if (!blinking || (tick & 15) > 4 || hero->toiletState == 2)
+            if (!blinking || (tick & 15) > 4 || hero->toiletState == TOILET_SITTING)
                 drawFigure(hero);
         }
         drawTiles(tick, 1);
@@ -1362,6 +1450,7 @@ void drawScreen(int tick, Figure *hero, int present) {
 // ==== save game [menus] ====
 #include <cstdio>
 #include "debug.h"
+#include "files.h"
 #include "hiscores.h"
 
 // The level number is stored twice under a random 16-bit mask carried in the file, so that a
@@ -1387,19 +1476,15 @@ void saveGame()
     b[1] = (unsigned char)((v ^ m) & 0xFF);
     b[2] = (unsigned char)(m & 0xFF);
     b[3] = (unsigned char)((v ^ (m >> 8)) & 0xFF);
-    const char *path = filename(configFolder, "savegame", "dat");
-    FILE *f = beginAtomicWrite(path, "wb");
-    if (f) {
-        fwrite(b, 1, kSaveBytes, f);
-        finishAtomicWrite(f, path);
-    }
+    saveFileAtomically(filename(configFolder, "savegame", "dat"), b, kSaveBytes);
     // Kept for this run even when the file could not be written.
     saved = level - 1;
 }
 
 int loadGame()
 {
-    FILE *f = fopen(filename(configFolder, "savegame", "dat"), "rb");
+    // Anything but a plain file there (a FIFO, a device) is no save.
+    FILE *f = openInput(filename(configFolder, "savegame", "dat"), FILE_SAVE, nullptr, nullptr);
     if (!f)
         return 0;
     unsigned char b[kSaveBytes];

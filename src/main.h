@@ -96,7 +96,26 @@ extern int score;             // points, 0..99999
 extern int energyLeft;        // hunger meter, 148800 = full
 extern int airLeft;           // breath in frames, 1500 = full
 extern int flagInWater;       // 1 while the hero is in water (breath bar shown)
-extern int workflow;          // pause-menu line in a level, title-menu state on level 0
+extern int workflow;          // PauseLine in a level, TitleState on level 0
+// workflow in a level: the selected pause-menu line.
+enum PauseLine {
+    PAUSE_NONE = 0,           // no line selected (the menu is closed)
+    PAUSE_START_OVER = 1,
+    PAUSE_GO_ON = 2,
+    PAUSE_EXIT = 3,
+    PAUSE_SKIP_LEVEL = 4,     // offered with the skip-level cheat only
+};
+// workflow on the title (level 0): the entry under the cursor, or the page shown.
+enum TitleState {
+    TITLE_SHOW_OPTIONS = -4,  // the options page is open
+    TITLE_SHOW_HISCORES = -3, // the hiscore table is shown
+    TITLE_IDLE = 0,           // the scroller runs, no entry chosen yet
+    TITLE_NEW_GAME = 1,
+    TITLE_CONTINUE = 2,
+    TITLE_HISCORES = 3,
+    TITLE_OPTIONS = 4,
+    TITLE_QUIT = 5,
+};
 extern int paused;            // 1 while the pause menu is open
 extern int escape;            // leave the level (on the title: the program)
 extern int skipLevel;         // 1 when the pause menu's skip command was chosen
@@ -119,6 +138,33 @@ int playFrame(Figure *hero, int *savedTempo);
 // What finished effects do to the hero: the speed boost (music tempo saved in *savedTempo)
 // or the goal; finished holds the bits of updateAnims.
 void animsFinished(Figure *hero, int finished, int *savedTempo);
+// The world as every level start leaves it before the map is read: full hunger and breath,
+// the background shown, no monsters, effects or remembered directions, the boss at its start
+// (waiting on the boss level). Tests that build their maps in memory start from it too.
+void resetWorld();
+// The one level start of the loop, the tools and the tests: resetWorld, loadLevel(mapName)
+// (null: the test map), the background, and the hero on its start place (removed on the title).
+void levelStart(Figure *hero, const char *mapName);
+void placeAtStart(Figure *hero); // on the first floor at or below (startx, starty)
+
+// Everything one played frame changes except the map cells (a program that steps copies of a
+// level keeps those itself): tools put the game back to a saved moment with it.
+struct WorldSnapshot {
+    Figure hero;
+    Monster monst[kMaxMonsters];
+    int pcount;
+    Platform platforms[kMaxPlatforms];  // the first pcount are kept
+    Anim aos[kMaxAnims];
+    Monster boss;
+    int bossState, bossEnergy, bossCircle;
+    int energy, air, inWater, score, lives, t2go, step, lastL, lastR, startx, starty, startf;
+    int drawBg, pooAction, stars;
+    int frame;                          // the level's frame counter
+    unsigned rng;                       // the game generator's state
+};
+void snapshotWorld(WorldSnapshot *s, const Figure *hero, int frame);
+void restoreWorld(const WorldSnapshot *s, Figure *hero, int *frame);   // frame may be null
+
 int run(int testMode);        // plays levels until the player quits from the title
 void traceGameState(FILE *f, int header);    // appends the game-state columns to a trace line
 // ==== end game loop and state [world] ====
