@@ -177,16 +177,27 @@ static void syncFolderOf(const char *path)
     }
 }
 
+void (*fileSavedHook)() = nullptr;
+
+// Where our files need more than the rename to last (a browser's storage), the platform
+// hooks in here.
+static int fileSaved(int status)
+{
+    if (status == 0 && fileSavedHook)
+        fileSavedHook();
+    return status;
+}
+
 int finishAtomicWrite(FILE *tmp, const char *path)
 {
     int ok = !ferror(tmp) && fflush(tmp) == 0 && fsync(fileno(tmp)) == 0;
     if (fclose(tmp) != 0)
         ok = 0;
     if (atomicTmp[0] == '\0')
-        return ok ? 0 : -1; // written in place
+        return fileSaved(ok ? 0 : -1); // written in place
     if (ok && rename(atomicTmp, atomicTarget) == 0) {
         syncFolderOf(atomicTarget);
-        return 0;
+        return fileSaved(0);
     }
     remove(atomicTmp);
     return -1;

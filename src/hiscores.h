@@ -38,6 +38,7 @@ void decodebuf(unsigned char *buf, int length, int seed);  // unscramble in plac
 // be written, it is rewritten in place. Stale temporary files of our three files are removed.
 // One write at a time: finishAtomicWrite finishes the last beginAtomicWrite.
 FILE *beginAtomicWrite(const char *path, const char *mode); // null when the file cannot be written
+extern void (*fileSavedHook)();           // run after each of our files is replaced; null: nothing
 int finishAtomicWrite(FILE *tmp, const char *path);         // 0 on success, -1 (temp removed)
 
 void hiscoresToBytes(unsigned char *out);        // the table as 160 plain bytes

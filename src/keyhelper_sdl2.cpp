@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include "debug.h"
 #include "fpshelper.h"
 #include "gfx_sdl2.h"
@@ -409,6 +412,10 @@ int traceOpen(const char *path)
     traceFile = fopen(path, "w");
     if (!traceFile)
         error("Unable to write trace", path);
+#ifdef __EMSCRIPTEN__
+    // A page's test reads the trace while the game still runs: each line as it is complete.
+    setvbuf(traceFile, nullptr, _IOLBF, 0);
+#endif
     fprintf(traceFile, "tick frame screen");
     traceGameState(traceFile, 1);
     fprintf(traceFile, "\n");
@@ -975,6 +982,10 @@ int saveScreenshot()
             remove(path);
             return -1;
         }
+#ifdef __EMSCRIPTEN__
+        // The page may keep what its canvas shows at this frame beside our picture.
+        emscripten_run_script("if (Module.onScreenshot) Module.onScreenshot()");
+#endif
         return 0;
     }
     return -1;

@@ -17,6 +17,23 @@
 #include "winqva.h"
 #include "zeblon_config.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include "hiscores.h"
+
+// In a browser the working folder lives in the page's memory. Our own files go to "save",
+// the folder the page keeps in the browser's storage (IndexedDB) and fills from it before the
+// game starts; each save is copied there at once.
+static const char kBrowserSaveFolder[] = "save";
+
+static void storeSavesInBrowser()
+{
+    emscripten_run_script("FS.syncfs(false, function (err) {"
+                          "  if (err) console.warn('zeblon: the browser did not keep the save: ' + err);"
+                          "})");
+}
+#endif
+
 int fs = 1;
 int ScalingMethod = 1;
 int bpp = 16;
@@ -151,6 +168,10 @@ int gameMain(int argc, char **argv)
 {
     StartOptions options;
     getConfigFolder(argc);
+#ifdef __EMSCRIPTEN__
+    configFolder = kBrowserSaveFolder;
+    fileSavedHook = storeSavesInBrowser;
+#endif
     loadGfxConfig();
     parseCommandLine(argc, argv, &options);
     if (options.help)
