@@ -83,46 +83,27 @@ template <int DB> struct SameValue {
     Uint64 two(Uint32 p) const { return twice<DB>(p); }
 };
 
+// Any other pair of formats: one small table a channel (the tables carry the destination's
+// alpha; alpha is ORed once more for 2-byte sources, whose tables leave it out).
+struct ByChannel {
+    const PixelConvert *c;
+    Uint32 one(Uint32 p) const {
+        return c->table[0][(p & c->mask[0]) >> c->shift[0]] | c->table[1][(p & c->mask[1]) >> c->shift[1]] |
+               c->table[2][(p & c->mask[2]) >> c->shift[2]] | c->alpha;
+    }
+    template <int DB> Uint64 twice(Uint32 p) const { return ::twice<DB>(one(p)); }
+};
 struct From2BytesPairs {
     const Uint64 *pairs;
     Uint32 one(Uint32 p) const { return (Uint32)pairs[p]; }
     Uint64 two(Uint32 p) const { return pairs[p]; }
 };
 
-template <int DB> struct From4Bytes {
-    const Uint32 *lo, *mid, *hi;
-    Uint32 one(Uint32 p) const { return lo[p & 255] | mid[(p >> 8) & 255] | hi[(p >> 16) & 255]; }
-    Uint64 two(Uint32 p) const { return twice<DB>(one(p)); }
+template <int DB> struct Converted {
+    ByChannel by;
+    Uint32 one(Uint32 p) const { return by.one(p); }
+    Uint64 two(Uint32 p) const { return by.twice<DB>(p); }
 };
-
-void pixelConvertPairs(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_PixelFormat *to,
-                       Uint64 *pairs) {
-    // SDL_GetRGB and SDL_MapRGB work channel by channel, so the table is the OR of one small
-    // table per source channel (plus the destination's opaque alpha): the same values as
-    // asking SDL 65536 times, at a tenth of the start-up time.
-    Uint32 red[256], green[256], blue[256], alpha = to->Amask;
-    const Uint32 masks[3] = {from->Rmask, from->Gmask, from->Bmask};
-    const Uint8 shifts[3] = {from->Rshift, from->Gshift, from->Bshift};
-    Uint32 *tables[3] = {red, green, blue};
-    for (int c = 0; c < 3; c++) {
-        Uint32 count = masks[c] >> shifts[c];
-        for (Uint32 v = 0; v <= count && v < 256; v++) {
-            Uint8 rgb[3];
-            SDL_GetRGB(v << shifts[c], from, &rgb[0], &rgb[1], &rgb[2]);
-            Uint8 one[3] = {0, 0, 0};
-            one[c] = rgb[c];
-            tables[c][v] = SDL_MapRGB(to, one[0], one[1], one[2]) & ~alpha;
-        }
-    }
-    for (Uint32 p = 0; p < 65536; p++) {
-        Uint32 v = p;
-        if (!conv->identity)
-            v = red[(p & masks[0]) >> shifts[0]] | green[(p & masks[1]) >> shifts[1]] |
-                blue[(p & masks[2]) >> shifts[2]] | alpha;
-        pairs[p] = to->BytesPerPixel == 4 ? ((Uint64)v | ((Uint64)v << 32)) : (v & 0xFFFFu) | (v << 16);
-    }
-    conv->pairs = pairs;
-}
 
 int pixelConvertInit(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_PixelFormat *to) {
     memset(conv, 0, sizeof *conv);
@@ -130,23 +111,101 @@ int pixelConvertInit(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_
     conv->dstBytes = to->BytesPerPixel;
     if (from->format == to->format) {
         conv->identity = 1;
+        for (int c = 0; c < 3; c++) conv->mask[c] = 0xFFu << (8 * c);  // unused: values pass as they are
         return conv->srcBytes >= 2 && conv->srcBytes <= 4;
     }
     if (conv->dstBytes != 2 && conv->dstBytes != 4) return 0;
     if (conv->srcBytes != 2 && conv->srcBytes != 4) return 0;
     if (from->palette || to->palette) return 0;
-    // A 2-byte source takes its table from pixelConvertPairs.
-    if (conv->srcBytes == 2) return 1;
-    for (Uint32 b = 0; b < 256; b++) {
-        Uint8 r, g, bl;
-        SDL_GetRGB(b, from, &r, &g, &bl);
-        conv->lo[b] = SDL_MapRGB(to, r, g, bl);
-        SDL_GetRGB(b << 8, from, &r, &g, &bl);
-        conv->mid[b] = SDL_MapRGB(to, r, g, bl);
-        SDL_GetRGB(b << 16, from, &r, &g, &bl);
-        conv->hi[b] = SDL_MapRGB(to, r, g, bl);
+    // 4-byte sources: the three low bytes are the channels, each read whole. 2-byte sources:
+    // the format's own channel fields. Either way SDL_GetRGB and SDL_MapRGB work channel by
+    // channel, so asking them once per channel value gives their answer for every pixel.
+    const Uint32 masks[3] = {from->Rmask, from->Gmask, from->Bmask};
+    const Uint8 shifts[3] = {from->Rshift, from->Gshift, from->Bshift};
+    for (int c = 0; c < 3; c++) {
+        if (conv->srcBytes == 4) {
+            conv->mask[c] = 0xFFu << (8 * c);
+            conv->shift[c] = (Uint8)(8 * c);
+        } else {
+            conv->mask[c] = masks[c];
+            conv->shift[c] = shifts[c];
+        }
+        Uint32 count = conv->mask[c] >> conv->shift[c];
+        for (Uint32 v = 0; v <= count && v < 256; v++) {
+            Uint8 r, g, b;
+            SDL_GetRGB(v << conv->shift[c], from, &r, &g, &b);
+            if (conv->srcBytes == 2) {  // this channel alone, the others at 0
+                Uint8 rgb[3] = {r, g, b}, one[3] = {0, 0, 0};
+                one[c] = rgb[c];
+                conv->table[c][v] = SDL_MapRGB(to, one[0], one[1], one[2]) & ~to->Amask;
+            } else {
+                conv->table[c][v] = SDL_MapRGB(to, r, g, b);
+            }
+        }
     }
+    if (conv->srcBytes == 2) conv->alpha = to->Amask;
+    conv->wideFrom565 = conv->srcBytes == 2 && from->Rmask == 0xF800 && from->Gmask == 0x07E0 &&
+                        from->Bmask == 0x001F && conv->dstBytes == 4 && to->Rmask == 0xFF0000 &&
+                        to->Gmask == 0xFF00 && to->Bmask == 0xFF;
     return 1;
+}
+
+void pixelConvertPairs(PixelConvert *conv, Uint64 *pairs) {
+    ByChannel by{conv};
+    for (Uint32 p = 0; p < 65536; p++) {
+        Uint32 v = conv->identity ? p : by.one(p);
+        pairs[p] = conv->dstBytes == 4 ? ((Uint64)v | ((Uint64)v << 32)) : (v & 0xFFFFu) | (v << 16);
+    }
+    conv->pairs = pairs;
+}
+
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+// Eight 5-6-5 pixels into eight words: each channel widened as SDL widens it (v x 255 / 31 or
+// / 63 rounded to nearest, which is (v x 1053) >> 7 and (v x 259 + 3) >> 6 for every v), then
+// the bytes laid out as blue, green, red, alpha.
+static inline void wide565(__m128i p, __m128i alphaHigh, __m128i *first4, __m128i *last4) {
+    const __m128i six = _mm_set1_epi16(0x3F), five = _mm_set1_epi16(0x1F);
+    const __m128i times5 = _mm_set1_epi16(1053), times6 = _mm_set1_epi16(259), round6 = _mm_set1_epi16(3);
+    __m128i r = _mm_srli_epi16(p, 11);
+    __m128i g = _mm_and_si128(_mm_srli_epi16(p, 5), six);
+    __m128i b = _mm_and_si128(p, five);
+    r = _mm_srli_epi16(_mm_mullo_epi16(r, times5), 7);
+    g = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(g, times6), round6), 6);
+    b = _mm_srli_epi16(_mm_mullo_epi16(b, times5), 7);
+    __m128i low = _mm_or_si128(_mm_slli_epi16(g, 8), b);       // green, blue
+    __m128i high = _mm_or_si128(r, alphaHigh);                // red, alpha
+    *first4 = _mm_unpacklo_epi16(low, high);
+    *last4 = _mm_unpackhi_epi16(low, high);
+}
+#endif
+
+void convertPixels(const PixelConvert *conv, const void *src, int n, Uint32 *out) {
+    const Uint8 *in = (const Uint8 *)src;
+    int i = 0;
+    if (conv->identity) {
+        if (conv->srcBytes == 4) {
+            memcpy(out, in, (size_t)n * 4);
+            return;
+        }
+        for (; i < n; i++) out[i] = conv->srcBytes == 2 ? loadPixel<2>(in, i) : loadPixel<3>(in, i);
+        return;
+    }
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+    if (conv->wideFrom565) {
+        const __m128i alphaHigh = _mm_set1_epi16((short)(conv->alpha >> 16));
+        for (; i + 8 <= n; i += 8) {
+            __m128i a, b;
+            wide565(_mm_loadu_si128((const __m128i *)(in + 2 * i)), alphaHigh, &a, &b);
+            _mm_storeu_si128((__m128i *)(out + i), a);
+            _mm_storeu_si128((__m128i *)(out + i + 4), b);
+        }
+    }
+#endif
+    ByChannel by{conv};
+    if (conv->srcBytes == 2)
+        for (; i < n; i++) out[i] = by.one(loadPixel<2>(in, i));
+    else
+        for (; i < n; i++) out[i] = by.one(loadPixel<4>(in, i));
 }
 
 Uint32 scanlineDarkMask(const SDL_PixelFormat *f) {
@@ -207,7 +266,7 @@ static inline void doublePixelsInto(const Uint8 *in, int from, int to, const Uin
 }
 
 template <>
-void doubleRows<2, 4, From2BytesPairs>(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst,
+[[maybe_unused]] void doubleRows<2, 4, From2BytesPairs>(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst,
                                        int dstPitch, From2BytesPairs conv) {
     for (int j = 0; j < h; j++) {
         Uint8 *out0 = dst + 2 * j * dstPitch;
@@ -220,8 +279,9 @@ void doubleRows<2, 4, From2BytesPairs>(const Uint8 *src, int srcPitch, int w, in
 // are already there and are skipped, so a frame writes what moved and not 1.2 MB.
 static const int kChangeRun = 8;  // source pixels compared at once: 16 bytes, one 64-byte line out
 
-int doubleChangedPixels(const PixelRows *src, Uint16 *last, int lastValid, void *dst, int dstPitch,
-                        const PixelConvert *conv) {
+// rowWritten[j] becomes 1 for every source row written.
+static int doubleChanged2x(const PixelRows *src, Uint16 *last, int lastValid, void *dst, int dstPitch,
+                           const PixelConvert *conv, Uint8 *rowWritten) {
     if (conv->srcBytes != 2 || conv->dstBytes != 4 || !conv->pairs || !last) return 0;
     const Uint64 *pairs = conv->pairs;
     int w = src->w, h = src->h;
@@ -233,7 +293,9 @@ int doubleChangedPixels(const PixelRows *src, Uint16 *last, int lastValid, void 
         const Uint8 *in = (const Uint8 *)src->pixels + j * src->pitch;
         Uint16 *old = last + j * w;
         // Rows that did not change at all are common (sky, the dark board): one compare each.
+        rowWritten[j] = 0;
         if (lastValid && memcmp(in, old, (size_t)(2 * w)) == 0) continue;
+        rowWritten[j] = 1;
         Uint8 *out0 = (Uint8 *)dst + 2 * j * dstPitch;
         Uint8 *out1 = out0 + dstPitch;
         for (int i = 0; i < whole; i += kChangeRun) {
@@ -382,10 +444,8 @@ static inline Lanes loadLanes(const Uint16 *p) {
 static Uint32 convertedRow[kMaxBilinearWidth + 2];      // one source row in destination words, padded
 
 // A source row converted and widened into lanes at pixel offset 1 (0 and w + 1 repeat the ends).
-template <int SB, typename Conv>
-static void widenRow(const Uint8 *row, int w, Conv conv, Lanes *out, Lanes *out3) {
-    UNROLL_PIXELS
-    for (int i = 0; i < w; i++) convertedRow[i + 1] = conv.one(loadPixel<SB>(row, i));
+static void widenRow(const Uint8 *row, int w, const PixelConvert *conv, Lanes *out, Lanes *out3) {
+    convertPixels(conv, row, w, convertedRow + 1);
     convertedRow[0] = convertedRow[1];
     convertedRow[w + 1] = convertedRow[w];
 #if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
@@ -405,11 +465,12 @@ static void widenRow(const Uint8 *row, int w, Conv conv, Lanes *out, Lanes *out3
 #endif
 }
 
-// One output row from the row sums: pixel 2i from sums i-1 and i, pixel 2i+1 from i and i+1.
+// Output pixels 2 from to 2 to of one row from the row sums (from, to even): pixel 2i from
+// sums i-1 and i, pixel 2i+1 from i and i+1.
 #if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
-static void bilinearRow(const Lanes *sums, int w, Uint8 *out) {
+static void bilinearRow(const Lanes *sums, int from, int to, Uint8 *out) {
     const Uint16 *s = (const Uint16 *)sums;
-    for (int i = 0; i < w; i += 2) {
+    for (int i = from; i < to; i += 2) {
         __m128i before = _mm_loadu_si128((const __m128i *)(s + 4 * i));       // sums i-1, i
         __m128i here = _mm_loadu_si128((const __m128i *)(s + 4 * (i + 1)));   // sums i, i+1
         __m128i after = _mm_loadu_si128((const __m128i *)(s + 4 * (i + 2)));  // sums i+1, i+2
@@ -421,9 +482,9 @@ static void bilinearRow(const Lanes *sums, int w, Uint8 *out) {
     }
 }
 #else
-static void bilinearRow(const Lanes *sums, int w, Uint8 *out) {
+static void bilinearRow(const Lanes *sums, int from, int to, Uint8 *out) {
     const Uint16 *s = (const Uint16 *)sums;
-    for (int i = 0; i < w; i += 2) {
+    for (int i = from; i < to; i += 2) {
         Lanes before = loadLanes(s + 4 * i);        // sums i-1, i
         Lanes here = loadLanes(s + 4 * (i + 1));    // sums i, i+1
         Lanes after = loadLanes(s + 4 * (i + 2));   // sums i+1, i+2
@@ -440,34 +501,48 @@ static void bilinearRow(const Lanes *sums, int w, Uint8 *out) {
 }
 #endif
 
-template <int SB, typename Conv>
+// Rolling source rows: slot r % 3 holds row r once widened.
+static int widenedRow[3];
+
+static void widenOnce(const Uint8 *src, int srcPitch, int w, int r, const PixelConvert *conv) {
+    if (widenedRow[r % 3] == r) return;
+    widenRow(src + r * srcPitch, w, conv, wideRows[r % 3], wideRows3[r % 3]);
+    widenedRow[r % 3] = r;
+}
+
+// Both output rows of source row j, source pixels from to to (even; the row's rows above and
+// below are widened as needed, each once while the rows are walked downwards).
+static void bilinearPair(const Uint8 *src, int srcPitch, int w, int h, int j, int from, int to,
+                         const PixelConvert *conv, Uint8 *out0, Uint8 *out1) {
+    int above = j > 0 ? j - 1 : j, below = j + 1 < h ? j + 1 : j;
+    widenOnce(src, srcPitch, w, above, conv);
+    widenOnce(src, srcPitch, w, j, conv);
+    widenOnce(src, srcPitch, w, below, conv);
+    const Lanes *mid3 = wideRows3[j % 3], *up = wideRows[above % 3], *down = wideRows[below % 3];
+    int last = to / 2 + 2, vectors = (w + 2) / 2;
+    if (last > vectors) last = vectors;
+    UNROLL_PIXELS
+    for (int k = from / 2; k < last; k++) {
+        sumTop[k] = up[k] + mid3[k];
+        sumBottom[k] = mid3[k] + down[k];
+    }
+    bilinearRow(sumTop, from, to, out0);
+    bilinearRow(sumBottom, from, to, out1);
+}
+
 static void bilinearRows(const Uint8 *src, int srcPitch, int w, int h, Uint8 *dst, int dstPitch,
-                         Conv conv) {
+                         const PixelConvert *conv) {
     if (w < 2 || (w & 1) || w > kMaxBilinearWidth) return;
-    int vectors = (w + 2) / 2;
-    // Rolling source rows: slot j % 3 holds row j.
-    widenRow<SB>(src, w, conv, wideRows[0], wideRows3[0]);
-    if (h > 1) widenRow<SB>(src + srcPitch, w, conv, wideRows[1], wideRows3[1]);
+    widenedRow[0] = widenedRow[1] = widenedRow[2] = -1;
     for (int j = 0; j < h; j++) {
-        if (j + 1 < h && j >= 1)
-            widenRow<SB>(src + (j + 1) * srcPitch, w, conv, wideRows[(j + 1) % 3], wideRows3[(j + 1) % 3]);
-        const Lanes *mid3 = wideRows3[j % 3];
-        const Lanes *up = wideRows[j > 0 ? (j + 2) % 3 : j % 3];
-        const Lanes *down = wideRows[j + 1 < h ? (j + 1) % 3 : j % 3];
         Uint8 *out0 = dst + 2 * j * dstPitch;
-        UNROLL_PIXELS
-        for (int k = 0; k < vectors; k++) {
-            sumTop[k] = up[k] + mid3[k];
-            sumBottom[k] = mid3[k] + down[k];
-        }
-        bilinearRow(sumTop, w, out0);
-        bilinearRow(sumBottom, w, out0 + dstPitch);
+        bilinearPair(src, srcPitch, w, h, j, 0, w, conv, out0, out0 + dstPitch);
     }
 }
 
 template <int SB, int DB, typename Conv>
 static void runFilter(FilterKind kind, const PixelRows *src, Uint8 *dst, int dstPitch, Conv conv,
-                      Uint32 darkMask, Uint32 low) {
+                      const PixelConvert *pc, Uint32 darkMask, Uint32 low) {
     const Uint8 *in = (const Uint8 *)src->pixels;
     int pitch = src->pitch, w = src->w, h = src->h;
     switch (kind) {
@@ -477,7 +552,7 @@ static void runFilter(FilterKind kind, const PixelRows *src, Uint8 *dst, int dst
     case FILTER_ANTIALIAS: edgeRows<SB, DB, true>(in, pitch, w, h, dst, dstPitch, conv, low); break;
     case FILTER_SCANLINE: scanlineRows<SB, DB>(in, pitch, w, h, dst, dstPitch, conv, darkMask); break;
     case FILTER_BILINEAR:
-        if (DB == 4) bilinearRows<SB>(in, pitch, w, h, dst, dstPitch, conv);
+        if (DB == 4) bilinearRows(in, pitch, w, h, dst, dstPitch, pc);
         break;
     }
 }
@@ -488,29 +563,318 @@ void filterFrame(FilterKind kind, const PixelRows *src, void *dst, int dstPitch,
     if (src->w <= 0 || src->h <= 0) return;
     if (conv->identity) {
         switch (conv->srcBytes) {
-        case 2: runFilter<2, 2>(kind, src, out, dstPitch, SameValue<2>(), darkMask, low); break;
-        case 3: runFilter<3, 3>(kind, src, out, dstPitch, SameValue<3>(), darkMask, low); break;
-        case 4: runFilter<4, 4>(kind, src, out, dstPitch, SameValue<4>(), darkMask, low); break;
+        case 2: runFilter<2, 2>(kind, src, out, dstPitch, SameValue<2>(), conv, darkMask, low); break;
+        case 3: runFilter<3, 3>(kind, src, out, dstPitch, SameValue<3>(), conv, darkMask, low); break;
+        case 4: runFilter<4, 4>(kind, src, out, dstPitch, SameValue<4>(), conv, darkMask, low); break;
         }
         return;
     }
-    if (conv->srcBytes == 2 && !conv->pairs)
-        return;  // no table: nothing sensible to write
-    if (conv->srcBytes == 2 && conv->dstBytes == 4)
-        runFilter<2, 4>(kind, src, out, dstPitch, From2BytesPairs{conv->pairs}, darkMask, low);
+    Converted<4> to4{ByChannel{conv}};
+    Converted<2> to2{ByChannel{conv}};
+    if (conv->srcBytes == 2 && conv->pairs && kind != FILTER_BILINEAR) {
+        if (conv->dstBytes == 4)
+            runFilter<2, 4>(kind, src, out, dstPitch, From2BytesPairs{conv->pairs}, conv, darkMask, low);
+        else
+            runFilter<2, 2>(kind, src, out, dstPitch, From2BytesPairs{conv->pairs}, conv, darkMask, low);
+    } else if (conv->srcBytes == 2 && conv->dstBytes == 4)
+        runFilter<2, 4>(kind, src, out, dstPitch, to4, conv, darkMask, low);
     else if (conv->srcBytes == 2 && conv->dstBytes == 2)
-        runFilter<2, 2>(kind, src, out, dstPitch, From2BytesPairs{conv->pairs}, darkMask, low);
+        runFilter<2, 2>(kind, src, out, dstPitch, to2, conv, darkMask, low);
     else if (conv->srcBytes == 4 && conv->dstBytes == 4)
-        runFilter<4, 4>(kind, src, out, dstPitch, From4Bytes<4>{conv->lo, conv->mid, conv->hi},
-                        darkMask, low);
+        runFilter<4, 4>(kind, src, out, dstPitch, to4, conv, darkMask, low);
     else if (conv->srcBytes == 4 && conv->dstBytes == 2)
-        runFilter<4, 2>(kind, src, out, dstPitch, From4Bytes<2>{conv->lo, conv->mid, conv->hi},
-                        darkMask, low);
+        runFilter<4, 2>(kind, src, out, dstPitch, to2, conv, darkMask, low);
 }
+
+// ---------------------------------------------------------------------------
+// The picture at a whole factor, written where it changed
+// ---------------------------------------------------------------------------
+
+static const int kMaxScaledWidth = 512;                  // source pixels a row
+static const int kMaxScaledHeight = 512;                 // source rows
+static const int kMaxFactor = 16;                        // window pixels per game pixel
+static_assert(kMaxScaledWidth / kChangedRun <= 64, "a row's runs are the bits of one word");
+static Uint64 changedRuns[kMaxScaledHeight];             // bit r: run r of the row differs from last
+static Uint64 neededRuns[kMaxScaledHeight];              // bit r: run r of the row is written
+static Uint8 twoRows[2][2 * kMaxScaledWidth * 4];        // one source row's 2x rows (2 or 4 bytes a pixel)
+static Uint8 lineOut[2 * kChangedRun * kMaxFactor * 4];  // one output row of one run
+
+// Both 2x rows of source pixels from to to of row j, in the source's own format (2x filters
+// other than bilinear, which writes destination words).
+template <int SB, bool AA>
+static void edgeRange(const Uint8 *mid, const Uint8 *up, const Uint8 *down, int w, int from, int to,
+                      Uint8 *out0, Uint8 *out1, Uint32 low) {
+    SameValue<SB> same;
+    for (int i = from; i < to; i++) {
+        Uint32 E = loadPixel<SB>(mid, i);
+        Uint32 D = i > 0 ? loadPixel<SB>(mid, i - 1) : E;      // past the border: the border pixel
+        Uint32 F = i + 1 < w ? loadPixel<SB>(mid, i + 1) : E;
+        edgeBlock<SB, AA>(out0, out1, i, E, loadPixel<SB>(up, i), loadPixel<SB>(down, i), D, F, same, low);
+    }
+}
+
+template <int SB>
+static void scanlineRange(const Uint8 *in, int from, int to, Uint8 *bright, Uint8 *dark, Uint32 mask) {
+    for (int i = from; i < to; i++) {
+        Uint32 p = loadPixel<SB>(in, i);
+        storePair<SB>(bright, i, twice<SB>(p));
+        storePair<SB>(dark, i, twice<SB>((p & mask) >> 2));
+    }
+}
+
+// Writes n words into rows output rows from out (pitch apart): word c covers wide pixels when
+// c is even and narrow ones when it is odd (plain enlargement: both the factor; a 2x row: the
+// halves of the factor).
+template <int DB>
+static void emitWords(const Uint32 *v, int n, int wide, int narrow, Uint8 *out, int pitch, int rows) {
+    if (rows <= 0) return;
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+    // The common factors at 4 bytes a pixel: whole vectors straight into the rows, streamed past
+    // the cache when aligned (the display server's core read those lines last).
+    if (DB == 4 && wide == narrow && (wide == 1 || wide == 2 || wide == 4) && n % 4 == 0) {
+        bool aligned = (((uintptr_t)out | (uintptr_t)pitch) & 15) == 0;
+        for (int c = 0; c < n; c += 4) {
+            __m128i x = _mm_loadu_si128((const __m128i *)(v + c));
+            __m128i part[4];
+            int parts = wide;
+            if (wide == 1) {
+                part[0] = x;
+            } else if (wide == 2) {
+                part[0] = _mm_unpacklo_epi32(x, x);
+                part[1] = _mm_unpackhi_epi32(x, x);
+            } else {
+                part[0] = _mm_shuffle_epi32(x, _MM_SHUFFLE(0, 0, 0, 0));
+                part[1] = _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 1, 1, 1));
+                part[2] = _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 2, 2, 2));
+                part[3] = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
+            }
+            Uint8 *at = out + (size_t)c * wide * 4;
+            for (int r = 0; r < rows; r++, at += pitch)
+                for (int k = 0; k < parts; k++) {
+                    if (aligned) _mm_stream_si128((__m128i *)(at + 16 * k), part[k]);
+                    else _mm_storeu_si128((__m128i *)(at + 16 * k), part[k]);
+                }
+        }
+        return;
+    }
+#endif
+    int o = 0;
+    for (int c = 0; c < n; c++) {
+        int count = c & 1 ? narrow : wide;
+        for (int t = 0; t < count; t++) storePixel<DB>(lineOut, o++, v[c]);
+    }
+    for (int r = 0; r < rows; r++) memcpy(out + (size_t)r * pitch, lineOut, (size_t)o * DB);
+}
+
+template <int SB, int DB>
+static int scaleRows(FilterKind kind, const PixelRows *src, Uint8 *last, int lastValid, int k,
+                     Uint8 *dst, int dstPitch, const PixelConvert *conv, Uint32 darkMask, Uint32 low,
+                     SDL_Rect *bands, int maxBands) {
+    const int w = src->w, h = src->h;
+    const int runs = (w + kChangedRun - 1) / kChangedRun;
+    const Uint64 allRuns = runs == 64 ? ~0ull : (1ull << runs) - 1;
+    const size_t rowBytes = (size_t)w * SB;
+
+    // What changed since the picture in dst was made.
+    for (int j = 0; j < h; j++) {
+        const Uint8 *in = (const Uint8 *)src->pixels + (size_t)j * src->pitch;
+        Uint8 *old = last + j * rowBytes;
+        Uint64 m = 0;
+        if (!lastValid) {
+            m = allRuns;
+        } else if (memcmp(in, old, rowBytes) != 0) {  // a whole still row is one compare
+            const int whole = w / kChangedRun;        // runs of a full kChangedRun pixels
+            for (int r = 0; r < whole; r++) {
+                Uint64 diff = 0;
+                for (int q = 0; q < kChangedRun * SB / 8; q++) {
+                    Uint64 a, b;
+                    memcpy(&a, in + r * kChangedRun * SB + 8 * q, 8);
+                    memcpy(&b, old + r * kChangedRun * SB + 8 * q, 8);
+                    diff |= a ^ b;
+                }
+                if (diff) m |= 1ull << r;
+            }
+            if (whole < runs && memcmp(in + whole * kChangedRun * SB, old + whole * kChangedRun * SB,
+                                       (size_t)(w - whole * kChangedRun) * SB) != 0)
+                m |= 1ull << whole;
+        }
+        if (m) memcpy(old, in, rowBytes);
+        changedRuns[j] = m;
+    }
+    // What is written: the filters that look at neighbours also redo the runs next to a change.
+    bool neighbours = kind == FILTER_SCALE2X || kind == FILTER_ANTIALIAS || kind == FILTER_BILINEAR;
+    for (int j = 0; j < h; j++) {
+        Uint64 m = changedRuns[j];
+        if (neighbours) {
+            if (j > 0) m |= changedRuns[j - 1];
+            if (j + 1 < h) m |= changedRuns[j + 1];
+            m = (m | (m << 1) | (m >> 1)) & allRuns;
+        }
+        neededRuns[j] = m;
+    }
+
+    const int wide = (k + 1) / 2, narrow = k / 2;  // a 2x pixel's share of the factor
+    const int upper = (k + 1) / 2, lower = k / 2;  // output rows of a 2x row
+    bool plain = kind != FILTER_SCALE2X && kind != FILTER_ANTIALIAS && kind != FILTER_SCANLINE &&
+                 kind != FILTER_BILINEAR;
+    if (kind == FILTER_BILINEAR) widenedRow[0] = widenedRow[1] = widenedRow[2] = -1;
+    PixelConvert words;  // bilinear's rows are destination words already
+    memset(&words, 0, sizeof words);
+    words.identity = 1;
+    words.srcBytes = words.dstBytes = 4;
+    Uint32 v[2 * kChangedRun];
+    int count = 0;
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+    const __m128i alphaHigh = _mm_set1_epi16((short)(conv->alpha >> 16));
+    const bool aligned = (((uintptr_t)dst | (uintptr_t)dstPitch) & 15) == 0;
+#endif
+    for (int j = 0; j < h; j++) {
+        Uint64 m = neededRuns[j];
+        if (!m) continue;
+        const Uint8 *mid = (const Uint8 *)src->pixels + (size_t)j * src->pitch;
+        const Uint8 *up = j > 0 ? mid - src->pitch : mid;
+        const Uint8 *down = j + 1 < h ? mid + src->pitch : mid;
+        Uint8 *out = dst + (size_t)j * k * dstPitch;
+        int first = -1, lastRun = 0;
+        for (int r = 0; r < runs; r++) {
+            if (!(m >> r & 1)) continue;
+            if (first < 0) first = r;
+            lastRun = r;
+            int from = r * kChangedRun, n = w - from < kChangedRun ? w - from : kChangedRun;
+            if (plain) {
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+                // The default mode at the common factors: eight pixels converted in registers
+                // and streamed straight into the rows.
+                if (DB == 4 && n == kChangedRun && (k == 2 || k == 4) && aligned) {
+                    __m128i a, b;
+                    if (SB == 2 && conv->wideFrom565) {
+                        wide565(_mm_loadu_si128((const __m128i *)(mid + 2 * from)), alphaHigh, &a, &b);
+                    } else if (SB == 4 && conv->identity) {
+                        a = _mm_loadu_si128((const __m128i *)(mid + 4 * from));
+                        b = _mm_loadu_si128((const __m128i *)(mid + 4 * from + 16));
+                    } else {
+                        convertPixels(conv, mid + from * SB, n, v);
+                        a = _mm_loadu_si128((const __m128i *)v);
+                        b = _mm_loadu_si128((const __m128i *)(v + 4));
+                    }
+                    Uint8 *at = out + (size_t)from * k * 4;
+                    if (k == 2) {
+                        __m128i p0 = _mm_unpacklo_epi32(a, a), p1 = _mm_unpackhi_epi32(a, a);
+                        __m128i p2 = _mm_unpacklo_epi32(b, b), p3 = _mm_unpackhi_epi32(b, b);
+                        for (int row = 0; row < 2; row++, at += dstPitch) {
+                            _mm_stream_si128((__m128i *)at, p0);
+                            _mm_stream_si128((__m128i *)(at + 16), p1);
+                            _mm_stream_si128((__m128i *)(at + 32), p2);
+                            _mm_stream_si128((__m128i *)(at + 48), p3);
+                        }
+                    } else {
+                        __m128i q[8] = {
+                            _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 0, 0, 0)), _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 1, 1, 1)),
+                            _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 2, 2, 2)), _mm_shuffle_epi32(a, _MM_SHUFFLE(3, 3, 3, 3)),
+                            _mm_shuffle_epi32(b, _MM_SHUFFLE(0, 0, 0, 0)), _mm_shuffle_epi32(b, _MM_SHUFFLE(1, 1, 1, 1)),
+                            _mm_shuffle_epi32(b, _MM_SHUFFLE(2, 2, 2, 2)), _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 3, 3, 3))};
+                        for (int row = 0; row < 4; row++, at += dstPitch)
+                            for (int c = 0; c < 8; c++) _mm_stream_si128((__m128i *)(at + 16 * c), q[c]);
+                    }
+                    continue;
+                }
+#endif
+                convertPixels(conv, mid + from * SB, n, v);
+                emitWords<DB>(v, n, k, k, out + (size_t)from * k * DB, dstPitch, k);
+                continue;
+            }
+            const PixelConvert *rowConv = conv;
+            int twoBytes = SB;
+            if (kind == FILTER_SCANLINE) {
+                scanlineRange<SB>(mid, from, from + n, twoRows[0], twoRows[1], darkMask);
+            } else if (kind == FILTER_BILINEAR) {
+                int to = from + n + (n & 1);
+                bilinearPair(mid - (size_t)j * src->pitch, src->pitch, w, h, j, from, to, conv,
+                             twoRows[0], twoRows[1]);
+                rowConv = &words;
+                twoBytes = 4;
+            } else if (kind == FILTER_ANTIALIAS) {
+                edgeRange<SB, true>(mid, up, down, w, from, from + n, twoRows[0], twoRows[1], low);
+            } else {
+                edgeRange<SB, false>(mid, up, down, w, from, from + n, twoRows[0], twoRows[1], low);
+            }
+            for (int t = 0; t < 2; t++) {
+                convertPixels(rowConv, twoRows[t] + (size_t)2 * from * twoBytes, 2 * n, v);
+                emitWords<DB>(v, 2 * n, wide, narrow, out + (t ? (size_t)upper * dstPitch : 0) + (size_t)from * k * DB,
+                              dstPitch, t ? lower : upper);
+            }
+        }
+        // Bands: whole rows of the picture that follow each other, over the runs written.
+        int x0 = first * kChangedRun * k;
+        int x1 = ((lastRun + 1) * kChangedRun < w ? (lastRun + 1) * kChangedRun : w) * k;
+        SDL_Rect *prev = count > 0 ? &bands[count - 1] : nullptr;
+        if (prev && prev->y + prev->h == j * k) {
+            int left = prev->x < x0 ? prev->x : x0;
+            int right = prev->x + prev->w > x1 ? prev->x + prev->w : x1;
+            prev->x = left;
+            prev->w = right - left;
+            prev->h += k;
+        } else if (count < maxBands) {
+            bands[count++] = {x0, j * k, x1 - x0, k};
+        } else if (prev) {  // out of bands: the last one reaches down to here
+            prev->x = 0;
+            prev->w = w * k;
+            prev->h = (j + 1) * k - prev->y;
+        }
+    }
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+    _mm_sfence();  // the streamed lines are in memory before the picture is handed on
+#endif
+    return count;
+}
+
+int scalePicture(FilterKind kind, const PixelRows *src, Uint8 *last, int lastValid, int factor,
+                 void *dst, int dstPitch, const PixelConvert *conv, Uint32 darkMask, Uint32 low,
+                 SDL_Rect *bands, int maxBands) {
+    if (!last || factor < 1 || factor > kMaxFactor || src->w < 1 || src->h < 1 ||
+        src->w > kMaxScaledWidth || src->h > kMaxScaledHeight)
+        return -1;
+    if (kind == FILTER_BILINEAR && (conv->dstBytes != 4 || (src->w & 1))) return -1;
+    Uint8 *out = (Uint8 *)dst;
+    int sb = conv->srcBytes, db = conv->dstBytes;
+    if (kind == FILTER_DOUBLE && factor == 2 && sb == 2 && db == 4 && conv->pairs) {
+        // The default mode in its window: the tightest loop there is for it; bands of whole rows.
+        static Uint8 rowWritten[kMaxScaledHeight];
+        doubleChanged2x(src, (Uint16 *)last, lastValid, dst, dstPitch, conv, rowWritten);
+        int count = 0;
+        for (int j = 0; j < src->h; j++) {
+            if (!rowWritten[j]) continue;
+            SDL_Rect *prev = count > 0 ? &bands[count - 1] : nullptr;
+            if (prev && prev->y + prev->h == 2 * j) prev->h += 2;
+            else if (count < maxBands) bands[count++] = {0, 2 * j, 2 * src->w, 2};
+            else if (prev) prev->h = 2 * (j + 1) - prev->y;
+        }
+        return count;
+    }
+    if (sb == 2 && db == 4)
+        return scaleRows<2, 4>(kind, src, last, lastValid, factor, out, dstPitch, conv, darkMask, low, bands, maxBands);
+    if (sb == 2 && db == 2)
+        return scaleRows<2, 2>(kind, src, last, lastValid, factor, out, dstPitch, conv, darkMask, low, bands, maxBands);
+    if (sb == 4 && db == 4)
+        return scaleRows<4, 4>(kind, src, last, lastValid, factor, out, dstPitch, conv, darkMask, low, bands, maxBands);
+    if (sb == 4 && db == 2)
+        return scaleRows<4, 2>(kind, src, last, lastValid, factor, out, dstPitch, conv, darkMask, low, bands, maxBands);
+    return -1;
+}
+
+int doubleChangedPixels(const PixelRows *src, Uint16 *last, int lastValid, void *dst, int dstPitch,
+                        const PixelConvert *conv) {
+    if (conv->srcBytes != 2 || conv->dstBytes != 4 || !last) return 0;
+    SDL_Rect bands[1];
+    return scalePicture(FILTER_DOUBLE, src, (Uint8 *)last, lastValid, 2, dst, dstPitch, conv, 0, 0, bands, 1) >= 0;
+}
+
+typedef Uint64 TwoWords __attribute__((vector_size(16)));   // 16 bytes of pixels at once
 
 void darkenPixels(void *pixels, int pitch, int w, int h, int bytes, Uint32 low) {
     // Clearing each channel's lowest bit first keeps the shift from moving a bit into the
-    // channel below; with black as the other colour that is the whole half-alpha blend.
+    // channel below; with black as the other colour that is the whole half-alpha blend. Whole
+    // 16-byte vectors a step: 4-byte pixels cost what 2-byte ones do per byte.
     Uint64 keep;
     if (bytes == 2) {
         Uint64 m = ~low & 0xFFFFu;
@@ -521,17 +885,18 @@ void darkenPixels(void *pixels, int pitch, int w, int h, int bytes, Uint32 low) 
     } else {
         return;
     }
+    const TwoWords keep2 = {keep, keep};
     int rowBytes = w * bytes;
-    int words = rowBytes / 8;
+    int vectors = rowBytes / 16;
     for (int j = 0; j < h; j++) {
         Uint8 *row = (Uint8 *)pixels + j * pitch;
-        for (int k = 0; k < words; k++) {
-            Uint64 v;
-            memcpy(&v, row + 8 * k, 8);
-            v = (v & keep) >> 1;
-            memcpy(row + 8 * k, &v, 8);
+        for (int k = 0; k < vectors; k++) {
+            TwoWords v;
+            memcpy(&v, row + 16 * k, 16);
+            v = (v & keep2) >> 1;
+            memcpy(row + 16 * k, &v, 16);
         }
-        for (int k = words * 8; k < rowBytes; k += bytes) {
+        for (int k = vectors * 16; k < rowBytes; k += bytes) {
             if (bytes == 2) storePixel<2>(row + k, 0, (loadPixel<2>(row + k, 0) & (Uint32)keep) >> 1);
             else storePixel<4>(row + k, 0, (loadPixel<4>(row + k, 0) & (Uint32)keep) >> 1);
         }

@@ -11,19 +11,26 @@ struct PixelConvert {
     int srcBytes;               // 2, 3 or 4 bytes a source pixel
     int dstBytes;               // 2, 3 or 4 bytes a destination pixel
     int identity;               // 1: the formats are the same, values pass unchanged
-    // 4-byte source: value = lo[p & 255] | mid[(p >> 8) & 255] | hi[(p >> 16) & 255], exact
-    // because each 8-bit channel is one whole byte.
-    Uint32 lo[256], mid[256], hi[256];
-    // 2-byte source (other than identity): the answer for every one of the 65536 values,
-    // twice over (the word of two neighbouring destination pixels). SDL widens 5 and 6 bits
-    // through its own rounding table, so nothing short of the whole table matches it.
+    // value = table[k][(p & mask[k]) >> shift[k]] over the three channels k, | alpha: exact,
+    // because SDL reads and writes each channel on its own. 1 KB a channel, so the tables stay
+    // in the first-level cache beside the pictures.
+    Uint32 table[3][256];
+    Uint32 mask[3];
+    Uint8 shift[3];
+    Uint32 alpha;               // the destination's opaque alpha bits
+    int wideFrom565;            // 1: 5-6-5 pixels into words with 8-bit channels at bytes 2, 1, 0:
+                                // worked out by arithmetic, eight pixels at a time where SSE2 is
+    // Optional, 2-byte sources: the answer for every one of the 65536 values, twice over (the
+    // word of two neighbouring destination pixels), for the whole-picture 2x filters, whose
+    // pixels are chosen one by one and would pay for the channel tables three times.
     const Uint64 *pairs;
 };
 
-// Fills pairs (65536 entries) with the destination values of every 2-byte source value
-// (as SDL_GetRGB and SDL_MapRGB give them) and hangs it on conv.
-void pixelConvertPairs(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_PixelFormat *to,
-                       Uint64 *pairs);
+// Fills pairs (65536 entries) from conv's channel tables and hangs it on conv.
+void pixelConvertPairs(PixelConvert *conv, Uint64 *pairs);
+
+// Destination values of n source pixels (srcBytes each) into out, one word each.
+void convertPixels(const PixelConvert *conv, const void *src, int n, Uint32 *out);
 
 // A picture in memory: h rows of w packed pixels, rows pitch bytes apart.
 struct PixelRows {
@@ -44,8 +51,7 @@ enum FilterKind {
 };
 
 // Fills conv for pixels of format from written as pixels of format to (packed RGB formats
-// of 2, 3 or 4 bytes; 3-byte formats only to themselves). Returns 0 when it cannot. A 2-byte
-// source to another format also needs pixelConvertPairs before use.
+// of 2, 3 or 4 bytes; 3-byte formats only to themselves). Returns 0 when it cannot.
 int pixelConvertInit(PixelConvert *conv, const SDL_PixelFormat *from, const SDL_PixelFormat *to);
 
 // Runs one filter from src into dst (dstPitch bytes a row; w x h for FILTER_COPY, 2w x 2h
@@ -61,6 +67,25 @@ void filterFrame(FilterKind kind, const PixelRows *src, void *dst, int dstPitch,
 // written).
 int doubleChangedPixels(const PixelRows *src, Uint16 *last, int lastValid, void *dst, int dstPitch,
                         const PixelConvert *conv);
+
+// The picture of a scaling method at any whole factor k (window pixels per game pixel, both
+// ways) into memory that keeps it from frame to frame (the window's). Each game pixel becomes a
+// k x k block: plain enlargement fills it with the pixel; the 2x filters make their 2 x 2 block
+// and each of its four pixels covers a quarter of the k x k block (at odd k the upper and left
+// quarters are one pixel larger; at k = 2 that is the 2x picture itself).
+//
+// Only what changed since the last frame is written: the source is compared with last (the
+// source of the picture now in dst, w x h x srcBytes bytes) in runs of kChangedRun pixels; a
+// changed run is written again, for the filters that look at neighbours together with the runs
+// around it. lastValid 0 (dst's contents unknown) writes everything. last is updated.
+//
+// bands receives the rectangles written (window pixels, relative to dst), at most maxBands;
+// rows next to each other are one band. Returns the number of bands, or -1 when this cannot
+// be done (3-byte pixels, bilinear into 2-byte pixels, a source wider or taller than 512).
+const int kChangedRun = 8;       // source pixels compared at once
+int scalePicture(FilterKind kind, const PixelRows *src, Uint8 *last, int lastValid, int factor,
+                 void *dst, int dstPitch, const PixelConvert *conv, Uint32 darkMask, Uint32 low,
+                 SDL_Rect *bands, int maxBands);
 
 Uint32 scanlineDarkMask(const SDL_PixelFormat *f); // top bit of every colour channel
 Uint32 channelLowBits(const SDL_PixelFormat *f);   // lowest bit of every channel (alpha too)

@@ -37,9 +37,13 @@ static const RoutePoint KCirclePoints[] = {
 };
 
 void boss_Init() {
-    boss_state = kBossInactive;
     if (!boss_surface)
         boss_surface = loadGFX("boss", 1, 255, 0, 255);
+    bossReset();
+}
+
+void bossReset() {
+    boss_state = kBossInactive;
     bossEnergy = kBossFullEnergy;
     bossMonster.x = 256;
     bossMonster.y = 176;
@@ -194,28 +198,29 @@ void updateBoss(Figure *fig) {
     }
 }
 
-// Sheet column of the boss in a state: waiting 1, circling 2-3, attacking 3-4, blinking 6.
-static int sheetColumn(int state) {
+// Sheet column of the boss in a state at sheet frame 0..15: waiting 1, circling 2-3,
+// attacking 3-4, blinking 6.
+static int sheetColumn(int state, int frame) {
     const Monster *b = &bossMonster;
-    if (b->life != 0 && b->frame > 8)
+    if (b->life != 0 && frame > 8)
         return 6;
     switch (state) {
     case kBossWaiting:
         return 1;
     case kBossCircling:
-        return 2 + b->frame / 8;
+        return 2 + frame / 8;
     case kBossAttacking:
-        return 3 + b->frame / 8;
+        return 3 + frame / 8;
     default:
         return 1;
     }
 }
 
-static void drawSheetFrame(int state, int sx, int sy) {
-    Monster *b = &bossMonster;
+static void drawSheetFrame(int state, int sx, int sy, int frame) {
+    const Monster *b = &bossMonster;
     if (boss_surface && screen) {
         SDL_Rect src;
-        src.x = sheetColumn(state) * kBossSize;
+        src.x = sheetColumn(state, frame) * kBossSize;
         src.y = (b->dx < 0 ? 1 : 0) * kBossSize;  // row 0 faces right, row 1 left
         src.w = kBossSize;
         src.h = kBossSize;
@@ -226,15 +231,15 @@ static void drawSheetFrame(int state, int sx, int sy) {
         dst.h = kBossSize;
         blitSurface(boss_surface, &src, screen, &dst);
     }
-    b->frame = (b->frame + 1) & 15;
 }
 
 void drawBoss() {
     if (boss_state == kBossInactive)
         return;
-    drawSheetFrame(boss_state, bossMonster.x - step, bossMonster.y);
+    // The boss is the last sheet picture of a frame: its value is the one before the counter.
+    drawSheetFrame(boss_state, bossMonster.x - step, bossMonster.y, (bossMonster.frame - 1) & 15);
 }
 
-void drawBigFlibbo(int state, int sx, int sy) {
-    drawSheetFrame(state, sx, sy);
+void drawBigFlibbo(int state, int sx, int sy, int frame) {
+    drawSheetFrame(state, sx, sy, frame & 15);
 }

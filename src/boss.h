@@ -18,11 +18,14 @@ extern SDL_Surface *boss_surface;  // picture sheet "boss": 7 columns x 2 rows o
 extern Monster bossMonster;        // x, y (top-left, level pixels), dx facing, tick timer, frame 0..15, life hit cooldown
 extern int bossCircleIndex;        // current point of the route; kept across attempts
 
-void boss_Init();                          // inactive, full energy, default position; loads the sheet if missing
+void boss_Init();                          // loads the sheet if missing, then bossReset
+void bossReset();                          // inactive, full energy, default position (every attempt)
 void bossSetState(int s);                  // boss_state = s
 void bossSetStartPos(int x, int y);        // start position (top-left, level pixels)
 void updateBoss(Figure *fig);              // one frame of the boss; nothing while inactive
+// The sheet's picture counter (bossMonster.frame) steps once for each sheet picture a shown
+// frame holds (every big escaping chicken, then the boss), in animateActors; drawing reads it.
 void drawBoss();                           // draws the boss; nothing while inactive
-void drawBigFlibbo(int state, int sx, int sy);  // one sheet frame at screen (sx, sy) as in that state
+void drawBigFlibbo(int state, int sx, int sy, int frame);  // sheet frame 0..15 at screen (sx, sy) as in that state
 
 #endif

@@ -1438,8 +1438,47 @@ static int alarmedPicture(int tick) {
     return chickenLooks[i].picture;
 }
 
-// Block image of the monster this frame, or -1 when it is not drawn. May run the chicken's timers.
-static int monsterPicture(Monster *m) {
+// The chicken's own timers, once per shown frame: a calm chicken hops up one pixel for five
+// frames every hundred frames, an alarmed one runs off on its own after 85 frames. They run in
+// the start freeze and the pause as well, where the world's update does not.
+static void chickenShownFrame(Monster *m) {
+    if (m->aux == 0) {
+        if (m->tick == 5 && m->y != m->homeY) {
+            m->y = m->homeY;
+            m->tick = 0;
+        } else if (m->tick == 100 && m->y == m->homeY) {
+            m->y = m->homeY - 1;
+            m->tick = 0;
+        }
+    } else if (m->aux == 1 && m->tick >= kChickenAlarmFrames) {
+        chickenFlees(m);
+    }
+}
+
+// 1 for a big escaping chicken, drawn from the boss sheet.
+static int bigChickenShown(const Monster *m) {
+    return m->active && m->kind == 11 && m->frame != 0;
+}
+
+// Pictures from the boss sheet in a shown frame: the big chickens and the boss.
+static int sheetPictures() {
+    int n = boss_state != kBossInactive;
+    for (int i = 0; i < kMaxMonsters; i++)
+        n += bigChickenShown(&monst[i]);
+    return n;
+}
+
+void animateActors() {
+    for (int i = 0; i < kMaxMonsters; i++)
+        if (monst[i].active && monst[i].kind == 7)
+            chickenShownFrame(&monst[i]);
+    for (int i = 0; i < pcount && i < kMaxPlatforms; i++)
+        platforms[i].frame = (platforms[i].frame + 1) & 15;
+    bossMonster.frame = (bossMonster.frame + sheetPictures()) & 15;
+}
+
+// Block image of the monster this frame, or -1 when it is not drawn.
+static int monsterPicture(const Monster *m) {
     switch (m->kind) {
     case 1:
         if (m->dx != 0)
@@ -1462,25 +1501,10 @@ static int monsterPicture(Monster *m) {
             return 144 - ((m->tick >> 2) & 3);
         return m->tick <= 185 ? 125 : 126;  // stunned, waking up
     case 7:
-        if (m->aux == 0) {
-            // A calm chicken hops up one pixel for five frames every hundred frames.
-            if (m->tick == 5 && m->y != m->homeY) {
-                m->y = m->homeY;
-                m->tick = 0;
-            } else if (m->tick == 100 && m->y == m->homeY) {
-                m->y = m->homeY - 1;
-                m->tick = 0;
-            }
+        if (m->aux == 0)
             return 77;
-        }
-        if (m->aux == 1) {
-            int picture = alarmedPicture(m->tick);
-            if (m->tick >= kChickenAlarmFrames) {
-                chickenFlees(m);
-                picture = 78;
-            }
-            return picture;
-        }
+        if (m->aux == 1)
+            return alarmedPicture(m->tick);
         return chicken[(m->tick / 6) & 3];
     case 8:
         return 211 + m->frame + (m->aux >= 0 ? 20 : 0);
@@ -1495,22 +1519,15 @@ static int monsterPicture(Monster *m) {
     }
 }
 
-void monsterPictureTimers() {
-    // Exactly what drawMonsters does to the monsters, without the pictures.
-    for (int i = 0; i < kMaxMonsters; i++) {
-        Monster *m = &monst[i];
-        if (m->active && !(m->kind == 11 && m->frame != 0))
-            monsterPicture(m);
-    }
-}
-
 void drawMonsters() {
+    int sheetFrame = bossMonster.frame - sheetPictures();   // the first sheet picture's value
     for (int i = 0; i < kMaxMonsters; i++) {
-        Monster *m = &monst[i];
+        const Monster *m = &monst[i];
         if (!m->active)
             continue;
-        if (m->kind == 11 && m->frame != 0) {
-            drawBigFlibbo(m->frame == 1 ? kBossWaiting : kBossCircling, m->x - 8 - step, m->y - 16);
+        if (bigChickenShown(m)) {
+            drawBigFlibbo(m->frame == 1 ? kBossWaiting : kBossCircling, m->x - 8 - step, m->y - 16,
+                          sheetFrame++);
             continue;
         }
         int picture = monsterPicture(m);
@@ -1569,8 +1586,7 @@ void updatePlatforms(Figure *fig) {
 
 void drawPlatforms() {
     for (int i = 0; i < pcount && i < kMaxPlatforms; i++) {
-        Platform *p = &platforms[i];
-        p->frame = (p->frame + 1) & 15;
+        const Platform *p = &platforms[i];
         drawSprite(p->x, p->y, p->frame <= 7 ? 66 : 86);
     }
 }
@@ -1645,6 +1661,7 @@ void showMadeIt(Figure *hero)
         if (t == kWarpBonusTick)
             addBonus(warpBonus);
 
+        animateActors();
         drawScreen(t, hero, 0);
         if (!skipFrame) {
             darken();

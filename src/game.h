@@ -134,17 +134,14 @@ void killMonsters();                             // frees all 32 entries
 // spawnAll 1 they place the chicken, or on level 34 set the boss's start position to (x, y - 16).
 void spawnMonsterAt(int x, int y, int spawnAll);
 void updateMonsters(Figure *fig);                // one frame of every active monster
-void drawMonsters();                             // draws the active monsters, index order
-// The drawing runs timers of its own (the calm chicken's hop, the alarmed chicken's flight
-// after 85 frames): a frame computed but not drawn runs them through this.
-void monsterPictureTimers();
+void drawMonsters();                             // draws the active monsters, index order; reads only
 
 // A one-tile lift shuttling up and down its column.
 struct Platform {
     int x;      // level x of the left edge, multiple of 16
     int y;      // top edge, pixels
     int dy;     // vertical step per frame: +1 down, -1 up
-    int frame;  // picture counter 0..15, advanced when drawn
+    int frame;  // picture counter 0..15, advanced once per shown frame by animateActors
 };
 
 const int kMaxPlatforms = 64;              // a level makes at most this many platforms
@@ -152,7 +149,11 @@ extern Platform platforms[kMaxPlatforms];  // the level's platforms, entries 0..
 extern int pcount;                         // number of platforms in use
 
 void updatePlatforms(Figure *fig);  // moves every platform one step, sets fig->platform, crushes
-void drawPlatforms();               // draws every platform and advances its picture counter
+void drawPlatforms();               // draws every platform; reads only
+// Once for every shown level frame, the world moving or frozen (start freeze, pause, tally,
+// game over, name entry), before it is drawn: the chicken's own timers (the calm chicken's hop,
+// the alarmed chicken's flight after 85 frames) and the platforms' picture counters.
+void animateActors();
 
 // A short change of one map cell (crumbling, sparkle, blinking bonus block).
 struct Anim {

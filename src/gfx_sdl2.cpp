@@ -10,6 +10,7 @@
 #include "Scaling.h"
 #include "mediacheck.h"
 #include "debug.h"
+#include "files.h"
 #include "game.h"
 #include "keyhelper_sdl2.h"
 #include "main.h"
@@ -33,7 +34,7 @@ static const int kWindowWidth = 640;    // boxed window, pixels; full screen tak
 static const int kWindowHeight = 480;
 static const int kMethodNone = -1;      // VideoOutput.method before the first texture is built
 static const int kDarkenAlpha = 128;    // surface alpha of the black overlay: half brightness
-static Uint64 presentPairs[65536];      // 16-bit pixel value -> two texture pixels (512 KB)
+static Uint64 filterPairs[65536];       // 16-bit pixel value -> two window pixels, for the 2x filters
 
 // ---------------------------------------------------------------------------
 // Video output and presentation
@@ -42,19 +43,40 @@ static Uint64 presentPairs[65536];      // 16-bit pixel value -> two texture pix
 // The source of the picture now in the window's memory, for writing only what changed. Any
 // doubt about that memory (a new output, a window event, another way of filling it) drops it,
 // and every kFullPictureFrames frames the whole picture is written anyway.
-static Uint16 shownSource[kScreenWidth * kScreenHeight];
+static Uint8 shownSource[kScreenWidth * kScreenHeight * 4];
 static int shownValid = 0;
 static const void *shownPixels = nullptr;  // the window memory shownSource describes
+static int shownWidth = 0, shownHeight = 0; // its size in pixels
+static int shownMethod = -1;               // the method that made it
 static int shownFrames = 0;                // frames since the last whole picture
+static int bordersValid = 0;               // 1: the window memory's borders are black
 static const int kFullPictureFrames = 64;
+static const int kMaxBands = 16;           // rectangles handed to the display server a frame
+
+// A window shown again, uncovered or resized needs its picture again, though nothing moved:
+// the display keeps no hidden pixels of ours.
+static int repaintPending = 0;
+static int presentedSinceMode = 0;         // 1 once the current output has shown a frame
 
 void gfxForgetShownPixels() {
     shownValid = 0;
+    bordersValid = 0;
+}
+
+void gfxWindowEvent(int event) {
+    gfxForgetShownPixels();
+    if (event == SDL_WINDOWEVENT_EXPOSED || event == SDL_WINDOWEVENT_SHOWN ||
+        event == SDL_WINDOWEVENT_RESTORED || event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+        event == SDL_WINDOWEVENT_RESIZED || event == SDL_WINDOWEVENT_MAXIMIZED)
+        repaintPending = 1;
 }
 
 // Tears down whatever the video output holds, in the order texture, renderer, window.
 static void destroyVideoOutput() {
-    shownValid = 0;
+    gfxForgetShownPixels();
+    shownPixels = nullptr;
+    presentedSinceMode = 0;
+    repaintPending = 0;
     if (!sdl2) return;
     if (sdl2->texture) SDL_DestroyTexture(sdl2->texture);
     if (sdl2->renderer) SDL_DestroyRenderer(sdl2->renderer);
@@ -182,9 +204,16 @@ SDL_Surface *gfxSetVideoMode() {
 #else
     const int fullScreen = fs;
 #endif
-    if (fullScreen)
-        sdl2->window = SDL_CreateWindow(kWindowTitle, 0, 0, 0, 0, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    else
+    if (fullScreen) {
+        // The desktop's own size: without a window manager nobody else would size the window.
+        SDL_DisplayMode desktop;
+        int w = kWindowWidth, h = kWindowHeight;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+            w = desktop.w;
+            h = desktop.h;
+        }
+        sdl2->window = SDL_CreateWindow(kWindowTitle, 0, 0, w, h, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else
         sdl2->window = SDL_CreateWindow(kWindowTitle, 0, 0, kWindowWidth, kWindowHeight, 0);
     if (!sdl2->window) {
         destroyVideoOutput();
@@ -207,6 +236,8 @@ SDL_Surface *gfxSetVideoMode() {
     sdl2->sourceWidth = 0;
     sdl2->method = kMethodNone;
     SDL_RenderSetLogicalSize(sdl2->renderer, kScreenWidth, kScreenHeight);
+    // The picture is enlarged by a whole factor and centred: mouse positions map back the same way.
+    SDL_RenderSetIntegerScale(sdl2->renderer, SDL_TRUE);
     SDL_GetRendererOutputSize(sdl2->renderer, &sdl2->outputWidth, &sdl2->outputHeight);
     sdl2->textureFormat = nativeFormat(sdl2->renderer, sdl2->window, sdl2->software);
 
@@ -240,9 +271,8 @@ SDL_Surface *gfxSetVideoMode() {
         target = SDL_AllocFormat(sdl2->textureFormat);
         if (target) pixelConvertInit(&sdl2->convert, screen->format, target);
     }
-    // 16-bit pixels onto another format: one lookup gives both pixels of a doubled pair.
     if (target && !sdl2->convert.identity && sdl2->convert.srcBytes == 2)
-        pixelConvertPairs(&sdl2->convert, screen->format, target, presentPairs);
+        pixelConvertPairs(&sdl2->convert, filterPairs);
     if (target) SDL_FreeFormat(target);
     sdl2->darkMask = scanlineDarkMask(screen->format);
     sdl2->lowBits = channelLowBits(screen->format);
@@ -305,36 +335,33 @@ void darken() {
 // the border pixel.
 void gfxAntialias2x() { filterScreen2x(FILTER_ANTIALIAS); }
 
-// How a scaling method reaches the screen: the loop that fills the picture, its size in game
-// pixels, and the renderer's sampling when it scales the picture further.
+// How a scaling method reaches the screen through a texture (a GPU renderer, or a window our
+// loops cannot write): the loop that fills the picture, its size in game pixels, and the
+// renderer's sampling when it scales the picture further.
 struct PresentWay {
     FilterKind filter;
     int scale;                // 1: a 320 x 240 picture, 2: 640 x 480
     const char *sampling;     // "nearest" or "linear"
 };
 
-// 1 when frames go straight into the software renderer's 640 x 480 window surface: the
-// renderer then has nothing left to do but hand the surface to the display.
-static int writesWindowDirectly() {
-    return sdl2->software && sdl2->outputWidth == 2 * kScreenWidth &&
-           sdl2->outputHeight == 2 * kScreenHeight;
-}
-
 static PresentWay presentWay(int method) {
     switch (method) {
     case 2: return {FILTER_SCALE2X, 2, "nearest"};
     case 3: return {FILTER_SCANLINE, 2, "nearest"};
-    case 4:
-        // SDL's own linear stretch costs about 9 M instructions a frame; ours, with the same
-        // arithmetic, a fifth of that.
-        if (writesWindowDirectly() && sdl2->convert.dstBytes == 4) return {FILTER_BILINEAR, 2, "linear"};
-        return {FILTER_COPY, 1, "linear"};
+    case 4: return {FILTER_COPY, 1, "linear"};
     case 5: return {FILTER_ANTIALIAS, 2, "nearest"};
-    default:  // 0, 1 and anything unknown: plain enlargement
-        // The software renderer would stretch pixel by pixel; doubling here is a fraction of
-        // that. A GPU enlarges for free.
-        if (writesWindowDirectly()) return {FILTER_DOUBLE, 2, "nearest"};
-        return {FILTER_COPY, 1, "nearest"};
+    default: return {FILTER_COPY, 1, "nearest"};  // 0, 1 and anything unknown: plain enlargement
+    }
+}
+
+// The loop that makes a method's picture in the window's own memory, at any whole factor.
+static FilterKind windowFilter(int method) {
+    switch (method) {
+    case 2: return FILTER_SCALE2X;
+    case 3: return FILTER_SCANLINE;
+    case 4: return FILTER_BILINEAR;
+    case 5: return FILTER_ANTIALIAS;
+    default: return FILTER_DOUBLE;  // 0, 1 and anything unknown: plain enlargement
     }
 }
 
@@ -357,14 +384,6 @@ static void buildTexture(int method, const PresentWay &way) {
     }
     // The picture is opaque: no blending, whatever alpha the format carries.
     SDL_SetTextureBlendMode(sdl2->texture, SDL_BLENDMODE_NONE);
-}
-
-// Runs the method's loop from screen into pixels (the texture's or the window's memory).
-static void fillPicture(const PresentWay &way, void *pixels, int pitch) {
-    if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
-    PixelRows src = {screen->pixels, screen->pitch, kScreenWidth, kScreenHeight};
-    filterFrame(way.filter, &src, pixels, pitch, &sdl2->convert, sdl2->darkMask, sdl2->lowBits);
-    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
 }
 
 // The picture on display while screen is being drawn over without a present (a level start).
@@ -391,45 +410,89 @@ SDL_Surface *gfxShownPicture() {
     return shownHeld && shownCopy ? shownCopy : screen;
 }
 
-void flipScreen() {
-    int method = ScalingMethod;
-    shownHeld = 0;                          // from now on the display shows screen again
-    if (!sdl2 || !screen) return;
-    PresentWay way = presentWay(method);
+int gfxPictureFactor(int windowWidth, int windowHeight) {
+    int across = windowWidth / kScreenWidth, down = windowHeight / kScreenHeight;
+    return across < down ? across : down;
+}
 
-    // Software renderer, 640 x 480 window: the picture is made in the window surface itself,
-    // which the renderer presents as it is (no texture, no copy: a third of the memory
-    // traffic of a frame, which is what the frame's time mostly is).
-    SDL_Surface *target = writesWindowDirectly() ? SDL_GetWindowSurface(sdl2->window) : nullptr;
-    if (target && target->format->format == sdl2->textureFormat && target->w == way.scale * kScreenWidth &&
-        target->h == way.scale * kScreenHeight) {
-        if (sdl2->texture) SDL_DestroyTexture(sdl2->texture);
-        sdl2->texture = nullptr;
-        sdl2->method = method;
-        sdl2->source = screen;
-        sdl2->sourceWidth = target->w;
-        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-        int written = 0;
-        if (way.filter == FILTER_DOUBLE) {
-            int valid = shownValid && shownPixels == target->pixels && ++shownFrames < kFullPictureFrames;
-            if (!valid) shownFrames = 0;
-            if (SDL_MUSTLOCK(screen)) SDL_LockSurface(screen);
-            PixelRows src = {screen->pixels, screen->pitch, kScreenWidth, kScreenHeight};
-            written = doubleChangedPixels(&src, shownSource, valid, target->pixels, target->pitch,
-                                          &sdl2->convert);
-            if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+// The software renderer's window: the picture is made in the window surface itself at the
+// largest whole factor that fits, centred on black, and only the bands that changed are
+// handed to the display server (no texture, no stretch, no copy). 0 when this window cannot
+// be drawn that way (a GPU renderer, a format our loops do not write, a window under 320 x 240).
+static int presentInWindow(SDL_Surface *picture, int method) {
+    if (!sdl2->software) return 0;
+    SDL_Surface *target = SDL_GetWindowSurface(sdl2->window);
+    if (!target || target->format->format != sdl2->textureFormat) return 0;
+    int k = gfxPictureFactor(target->w, target->h);
+    FilterKind kind = windowFilter(method);
+    if (k < 1 || (kind == FILTER_BILINEAR && target->format->BytesPerPixel != 4)) return 0;
+    if (picture->format->format != screen->format->format) return 0;
+
+    int bytes = target->format->BytesPerPixel;
+    int x = (target->w - k * kScreenWidth) / 2, y = (target->h - k * kScreenHeight) / 2;
+    bool newLayout = target->pixels != shownPixels || target->w != shownWidth || target->h != shownHeight;
+    if (sdl2->texture) SDL_DestroyTexture(sdl2->texture);
+    sdl2->texture = nullptr;
+    sdl2->method = method;
+    sdl2->source = screen;
+    sdl2->sourceWidth = k * kScreenWidth;
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    // The borders: once for this window memory, and again when it may have lost its contents.
+    if (newLayout || !bordersValid) {
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        shownValid = 0;
+        bordersValid = 1;
+    }
+    int whole = !shownValid || method != shownMethod || ++shownFrames >= kFullPictureFrames;
+    if (whole) shownFrames = 0;
+    if (SDL_MUSTLOCK(picture)) SDL_LockSurface(picture);
+    PixelRows src = {picture->pixels, picture->pitch, kScreenWidth, kScreenHeight};
+    SDL_Rect bands[kMaxBands];
+    Uint8 *at = (Uint8 *)target->pixels + (size_t)y * target->pitch + (size_t)x * bytes;
+    int count;
+    if (k == 2 && kind != FILTER_DOUBLE) {
+        // The 2x filters in the window: one pass over the whole picture is cheaper than
+        // working out what their neighbourhoods changed.
+        filterFrame(kind, &src, at, target->pitch, &sdl2->convert, sdl2->darkMask, sdl2->lowBits);
+        count = 0;
+        whole = 1;
+    } else {
+        count = scalePicture(kind, &src, shownSource, !whole, k, at, target->pitch, &sdl2->convert,
+                             sdl2->darkMask, sdl2->lowBits, bands, kMaxBands);
+    }
+    if (SDL_MUSTLOCK(picture)) SDL_UnlockSurface(picture);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (count < 0) {
+        shownValid = 0;
+        return 0;
+    }
+    shownValid = !(k == 2 && kind != FILTER_DOUBLE);  // the whole pass keeps no record of its source
+    shownMethod = method;
+    shownPixels = target->pixels;
+    shownWidth = target->w;
+    shownHeight = target->h;
+    if (whole || newLayout) {
+        SDL_UpdateWindowSurface(sdl2->window);
+    } else if (count > 0) {
+        for (int b = 0; b < count; b++) {
+            bands[b].x += x;
+            bands[b].y += y;
         }
-        if (!written) fillPicture(way, target->pixels, target->pitch);
-        shownValid = written;
-        shownPixels = target->pixels;
-        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-        SDL_RenderPresent(sdl2->renderer);
-        framePresented();
+        SDL_UpdateWindowSurfaceRects(sdl2->window, bands, count);
+    }
+    return 1;
+}
+
+// Shows picture (screen, or the held copy of what was last shown) by method.
+static void presentPicture(SDL_Surface *picture, int method) {
+    if (presentInWindow(picture, method)) {
+        presentedSinceMode = 1;
         return;
     }
 
     // The renderer's copy below repaints the window's memory by itself.
     shownValid = 0;
+    PresentWay way = presentWay(method);
     if (!sdl2->texture || sdl2->method != method) buildTexture(method, way);
 
     // Filter (and convert) the frame straight into the texture's memory.
@@ -437,7 +500,10 @@ void flipScreen() {
         void *pixels;
         int pitch;
         if (SDL_LockTexture(sdl2->texture, nullptr, &pixels, &pitch) == 0) {
-            fillPicture(way, pixels, pitch);
+            if (SDL_MUSTLOCK(picture)) SDL_LockSurface(picture);
+            PixelRows src = {picture->pixels, picture->pitch, kScreenWidth, kScreenHeight};
+            filterFrame(way.filter, &src, pixels, pitch, &sdl2->convert, sdl2->darkMask, sdl2->lowBits);
+            if (SDL_MUSTLOCK(picture)) SDL_UnlockSurface(picture);
             SDL_UnlockTexture(sdl2->texture);
         }
     }
@@ -446,7 +512,24 @@ void flipScreen() {
     SDL_RenderClear(sdl2->renderer);
     if (sdl2->texture) SDL_RenderCopy(sdl2->renderer, sdl2->texture, nullptr, nullptr);
     SDL_RenderPresent(sdl2->renderer);
+    presentedSinceMode = 1;
+}
+
+void flipScreen() {
+    shownHeld = 0;                          // from now on the display shows screen again
+    repaintPending = 0;                     // this frame shows it whole anyway
+    if (!sdl2 || !screen) return;
+    presentPicture(screen, ScalingMethod);
     framePresented();
+}
+
+void gfxRepaint() {
+    if (!repaintPending) return;
+    repaintPending = 0;
+    // Before the first frame of a window there is nothing to show again; the frame will come.
+    if (!sdl2 || !screen || !presentedSinceMode) return;
+    int method = sdl2->method == kMethodNone ? ScalingMethod : sdl2->method;
+    presentPicture(gfxShownPicture(), method);
 }
 
 void gfxShutdown() {
@@ -673,11 +756,7 @@ SDL_Surface *loadGFX(const char *name, int useKey, int r, int g, int b) {
     if (!data) {
         data = loadQVAFile(QVA_GFX, name, "bmp", &size);
         // Every archive lookup is logged, found or not; the log only ever grows.
-        FILE *log = fopen("zeblon.log", "a");
-        if (log) {
-            fprintf(log, "%s\n", name);
-            fclose(log);
-        }
+        logLine("%s", name);
     }
     if (!data) error("Error loading gfx file", name);
 

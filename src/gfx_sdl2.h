@@ -55,6 +55,10 @@ void gfxPrepareBlackScreen();   // creates the half-transparent overlay black
 void darken();                  // blends black over the whole screen: halves its brightness
 void flipScreen();              // presents screen by ScalingMethod, then calls framePresented()
 void gfxForgetShownPixels();    // the window's memory may not hold the last picture: next frame whole
+void gfxWindowEvent(int event); // an SDL_WINDOWEVENT_* of our window: forgets, and after an uncover,
+                                // restore or resize asks for the picture again (gfxRepaint)
+void gfxRepaint();              // shows the picture on display again if a window event asked for it
+int gfxPictureFactor(int windowWidth, int windowHeight); // whole factor the picture is enlarged by, 0 if none fits
 void gfxShutdown();             // destroys texture, renderer and window; sdl2 = null
 void gfxAntialias2x();          // the antialias filter of method 5: screen (320 x 240) into fscreen (640 x 480)
 

@@ -1,13 +1,19 @@
 // hiscores.cpp -- the game's own files: paths, byte scrambling, atomic writes, the hiscore table
 #include "hiscores.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "debug.h"
+#include "files.h"
 
 // Our default hiscore names: capitals and digits, three to eight characters.
 const char *const score_names[kDefaultNameCount] = {
@@ -63,144 +69,285 @@ void decodebuf(unsigned char *buf, int length, int seed)
 
 // ---- atomic replacement ----
 //
-// A save goes to "<file>.tmp" beside the file, is flushed to disk and renamed over it, so a
-// crash leaves the old or the new contents, never a mix. The file is the one a symbolic link
-// points to (the link stays a link), the new file keeps the old one's permission bits, and a
-// file in a folder where no temporary file can be made is rewritten in place instead.
+// A save writes a temporary file of its own beside the file, flushes it to disk, renames it
+// over the file and flushes the folder, so a crash or a power cut leaves the old or the new
+// contents, never a mix, and two copies of the game saving the same file at once leave one
+// whole version. The file is the one a symbolic link points to (the link stays a link), and
+// the new file keeps the old one's permission bits and owner.
 
-static const int kPathBytes = 1100;
-static const int kMaxLinks = 16;        // links followed before a loop is assumed
-static char atomicTarget[kPathBytes];   // the file being replaced
-static char atomicTmp[kPathBytes + 8];  // its temporary file, or "" when written in place
+static const int kMaxLinks = 40;          // links followed before a loop is assumed (as the kernel)
+static const char kTmpMark[] = ".zeblon-tmp-"; // temporary names: "<file>.zeblon-tmp-XXXXXX"
+static const int kTmpRandomChars = 6;     // the XXXXXX that mkstemp fills with letters and digits
 
-// The file a path names once symbolic links are followed; a link to a file that does not
-// exist yet names that file. Relative link targets count from the link's own folder.
-// 0 when the path grows too long for our buffers.
-static int followLinks(const char *path, char *out)
+// The file a path names once symbolic links are followed, newly allocated (the caller frees
+// it); a link to a file that does not exist yet names that file. Relative link targets count
+// from the link's own folder. Null with errno set when a link cannot be read or loops.
+static char *followLinks(const char *path)
 {
-    if (snprintf(out, kPathBytes, "%s", path) >= kPathBytes)
-        return 0;
-    for (int i = 0; i < kMaxLinks; i++) {
+    char *out = strdup(path);
+    for (int i = 0; out && i < kMaxLinks; i++) {
         struct stat st;
         if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode))
-            return 1;
-        char link[kPathBytes];
-        ssize_t n = readlink(out, link, sizeof link - 1);
-        if (n <= 0)
-            return 1;
+            return out;
+        // The link's own size is its target's length, but it may change under us: grow until
+        // the target fits with room to spare.
+        size_t room = (size_t)st.st_size + 64;
+        char *link = nullptr;
+        ssize_t n;
+        for (;;) {
+            char *grown = (char *)realloc(link, room);
+            if (!grown) {
+                free(link);
+                free(out);
+                errno = ENOMEM;
+                return nullptr;
+            }
+            link = grown;
+            n = readlink(out, link, room);
+            if (n < 0 || (size_t)n < room)
+                break;
+            room *= 2;
+        }
+        if (n <= 0) {
+            free(link);
+            return out;  // gone since lstat, or empty: the path itself is the file
+        }
         link[n] = '\0';
         const char *slash = strrchr(out, '/');
-        int folderLength = link[0] == '/' || !slash ? 0 : (int)(slash - out) + 1;
-        if (folderLength + n >= kPathBytes)
-            return 0;
-        memmove(out + folderLength, link, (size_t)n + 1);
+        size_t folderLength = link[0] == '/' || !slash ? 0 : (size_t)(slash - out) + 1;
+        char *next = (char *)malloc(folderLength + (size_t)n + 1);
+        if (next) {
+            memcpy(next, out, folderLength);
+            memcpy(next + folderLength, link, (size_t)n + 1);
+        }
+        free(link);
+        free(out);
+        out = next;
     }
-    return 1;
+    if (out) {
+        free(out);
+        errno = ELOOP;
+    } else {
+        errno = ENOMEM;
+    }
+    return nullptr;
 }
 
-// A temporary file left by a save that was cut short is ours to remove: one of each of our
-// three files is swept at every save.
-static void removeStaleTemporaries()
+// The folder part of a path ("." for a bare name), newly allocated.
+static char *folderOf(const char *path)
 {
-    char kept[sizeof fname_buf];
-    memcpy(kept, fname_buf, sizeof kept); // the caller's path may live in fname_buf
-    static const char *const kOurFiles[][2] = {
-        {"zeblon", "cfg"}, {"hiscores", "dat"}, {"savegame", "dat"}};
-    for (const auto &file : kOurFiles) {
-        char target[kPathBytes], tmp[kPathBytes + 8];
-        if (!followLinks(filename(configFolder, file[0], file[1]), target) ||
-            snprintf(tmp, sizeof tmp, "%s.tmp", target) >= (int)sizeof tmp)
+    const char *slash = strrchr(path, '/');
+    if (!slash)
+        return strdup(".");
+    if (slash == path)
+        return strdup("/");
+    return strndup(path, (size_t)(slash - path));
+}
+
+// 1 when name is "<base>.zeblon-tmp-" followed by the six letters and digits of mkstemp.
+static int isOurTemporary(const char *name, const char *base)
+{
+    size_t baseLength = strlen(base), markLength = strlen(kTmpMark);
+    if (strncmp(name, base, baseLength) != 0 || strncmp(name + baseLength, kTmpMark, markLength) != 0)
+        return 0;
+    const char *rest = name + baseLength + markLength;
+    int n = 0;
+    for (; rest[n]; n++)
+        if (!isalnum((unsigned char)rest[n]))
+            return 0;
+    return n == kTmpRandomChars;
+}
+
+// A temporary file of this file left by a save that was cut short is ours to remove. A saver
+// holds a lock on its temporary file until the rename, so a file we can lock belongs to no
+// running save (a killed process drops its locks); another game's save in progress is left be.
+// Nothing but a plain file with exactly our naming pattern is ever removed.
+static void removeStaleTemporaries(const char *folder, const char *base)
+{
+    DIR *d = opendir(folder);
+    if (!d)
+        return;
+    int dfd = dirfd(d);
+    while (struct dirent *e = readdir(d)) {
+        if (!isOurTemporary(e->d_name, base))
+            continue;
+        int fd = openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
             continue;
         struct stat st;
-        if (lstat(tmp, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-            unlink(tmp);
-    }
-    memcpy(fname_buf, kept, sizeof kept);
-}
-
-FILE *beginAtomicWrite(const char *path, const char *mode)
-{
-    char requested[kPathBytes];
-    if (snprintf(requested, sizeof requested, "%s", path) >= (int)sizeof requested)
-        return nullptr;
-    removeStaleTemporaries();
-    if (!followLinks(requested, atomicTarget))
-        return nullptr;
-    struct stat old;
-    int exists = stat(atomicTarget, &old) == 0;
-    // A file we may not write could not be rewritten in place either: the rename must not
-    // get round a file the player made read-only.
-    if (exists && access(atomicTarget, W_OK) != 0)
-        return nullptr;
-    if (snprintf(atomicTmp, sizeof atomicTmp, "%s.tmp", atomicTarget) >= (int)sizeof atomicTmp)
-        return nullptr;
-    // O_EXCL: never write through anything already lying at the temporary name.
-    int fd = open(atomicTmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // No temporary file here (a folder we may not write): a file we may write is then
-        // rewritten in place, flushed and synced, rather than the change being dropped.
-        atomicTmp[0] = '\0';
-        return exists ? fopen(atomicTarget, mode) : nullptr;
-    }
-    if (exists) {
-        // The new file is the old one's successor: same permission bits, and the same owner
-        // where we may give it.
-        if (fchmod(fd, old.st_mode & 07777) != 0) {
-            // the umask's bits stay; the contents still count more
-        }
-        if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // not ours to give away: the file stays the saver's
-        }
-    }
-    FILE *f = fdopen(fd, mode);
-    if (!f) {
-        close(fd);
-        unlink(atomicTmp);
-    }
-    return f;
-}
-
-// The rename itself is only durable once the folder entry is on disk.
-static void syncFolderOf(const char *path)
-{
-    char dir[kPathBytes];
-    snprintf(dir, sizeof(dir), "%s", path);
-    char *slash = strrchr(dir, '/');
-    if (slash)
-        *slash = 0;
-    else
-        snprintf(dir, sizeof(dir), ".");
-    int fd = open(dir[0] ? dir : "/", O_RDONLY);
-    if (fd >= 0) {
-        fsync(fd);
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dfd, e->d_name, 0);
         close(fd);
     }
+    closedir(d);
+}
+
+// Writes all of data to fd, through interrupted and short writes. 0, or -1 with errno set.
+static int writeAll(int fd, const unsigned char *data, size_t length)
+{
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return -1;
+        }
+        data += n;
+        length -= (size_t)n;
+    }
+    return 0;
+}
+
+// fsync, where "cannot be synced" (a file system or device without the notion) is no failure.
+static int syncFile(int fd)
+{
+    if (fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP)
+        return 0;
+    return -1;
+}
+
+// A file in a folder where no temporary file can be made (the player may write the file but
+// not the folder, or the folder's file system refuses new files) is rewritten where it stands:
+// the new bytes over the old, then the length cut and the file synced.
+static int rewriteInPlace(const char *target, const unsigned char *data, size_t length)
+{
+    int fd = open(target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok)
+        errno = EINVAL;
+    ok = ok && writeAll(fd, data, length) == 0 && ftruncate(fd, (off_t)length) == 0 && syncFile(fd) == 0;
+    int saved = errno;
+    if (close(fd) != 0 && ok)
+        return -1;
+    errno = saved;
+    return ok ? 0 : -1;
+}
+
+static int notSaved(const char *path, const char *reason)
+{
+    logLine("not saved: %s: %s", path, reason);
+    return -1;
 }
 
 void (*fileSavedHook)() = nullptr;
 
-// Where our files need more than the rename to last (a browser's storage), the platform
-// hooks in here.
-static int fileSaved(int status)
+int saveFileAtomically(const char *path, const void *bytes, size_t length)
 {
-    if (status == 0 && fileSavedHook)
-        fileSavedHook();
-    return status;
-}
+    const unsigned char *data = (const unsigned char *)bytes;
+    char *target = followLinks(path);
+    if (!target)
+        return notSaved(path, strerror(errno));
+    struct stat old;
+    int exists = stat(target, &old) == 0;
+    int result = -1;
+    char *folder = nullptr, *tmp = nullptr;
+    int fd = -1;
 
-int finishAtomicWrite(FILE *tmp, const char *path)
-{
-    int ok = !ferror(tmp) && fflush(tmp) == 0 && fsync(fileno(tmp)) == 0;
-    if (fclose(tmp) != 0)
-        ok = 0;
-    if (atomicTmp[0] == '\0')
-        return fileSaved(ok ? 0 : -1); // written in place
-    if (ok && rename(atomicTmp, atomicTarget) == 0) {
-        syncFolderOf(atomicTarget);
-        return fileSaved(0);
+    if (exists && S_ISCHR(old.st_mode)) {
+        // A character device takes the bytes as a plain write would: a link to /dev/null keeps
+        // discarding what is saved, and the device stays a device.
+        fd = open(target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || writeAll(fd, data, length) != 0)
+            notSaved(path, strerror(errno));
+        else
+            result = 0;
+        goto done;
     }
-    remove(atomicTmp);
-    return -1;
+    if (exists && !S_ISREG(old.st_mode)) {
+        // Never replaced: a FIFO, socket, block device or folder is not ours to swap for a file.
+        notSaved(path, "not a regular file");
+        goto done;
+    }
+    // A file we may not write could not be rewritten in place either: the rename must not
+    // get round a file the player made read-only.
+    if (exists && access(target, W_OK) != 0) {
+        notSaved(path, strerror(errno));
+        goto done;
+    }
+
+    {
+        folder = folderOf(target);
+        const char *slash = strrchr(target, '/');
+        const char *base = slash ? slash + 1 : target;
+        size_t tmpLength = strlen(target) + strlen(kTmpMark) + kTmpRandomChars + 1;
+        tmp = (char *)malloc(tmpLength);
+        if (!folder || !tmp) {
+            notSaved(path, strerror(ENOMEM));
+            goto done;
+        }
+        removeStaleTemporaries(folder, base);
+        snprintf(tmp, tmpLength, "%s%sXXXXXX", target, kTmpMark);
+        // A name of our own, made exclusively: another saver's file is never touched.
+        fd = mkstemp(tmp);
+        if (fd < 0) {
+            int why = errno;
+            tmp[0] = '\0';
+            // Only a folder that refuses new files for want of rights is got round in place; a
+            // full disk, a full quota or an I/O error keeps the old file as it is.
+            if (exists && (why == EACCES || why == EPERM || why == EROFS)) {
+                if (rewriteInPlace(target, data, length) == 0)
+                    result = 0;
+                else
+                    notSaved(path, strerror(errno));
+            } else {
+                notSaved(path, strerror(why));
+            }
+            goto done;
+        }
+        // Held until the rename: a running save's temporary file is never taken for a stale one.
+        flock(fd, LOCK_EX);
+        if (exists) {
+            // The new file is the old one's successor: same permission bits, and the same owner
+            // where we may give it.
+            if (fchmod(fd, old.st_mode & 07777) != 0) {
+                // mkstemp's 0600 stays; the contents still count more
+            }
+            if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0) {
+                // not ours to give away: the file stays the saver's
+            }
+        } else {
+            mode_t mask = umask(0);
+            umask(mask);
+            if (fchmod(fd, 0666 & ~mask) != 0) {
+                // mkstemp's 0600 stays
+            }
+        }
+        // The order is what makes it safe: the bytes reach the disk before the name points at
+        // them, and the new name reaches the disk with its folder.
+        if (writeAll(fd, data, length) != 0 || syncFile(fd) != 0) {
+            notSaved(path, strerror(errno));
+            goto done;
+        }
+        if (rename(tmp, target) != 0) {
+            notSaved(path, strerror(errno));
+            goto done;
+        }
+        tmp[0] = '\0';
+        result = 0;
+        int dfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            if (syncFile(dfd) != 0)
+                logLine("saved, but its folder may not be on disk yet: %s: %s", path, strerror(errno));
+            close(dfd);
+        }
+    }
+
+done:
+    if (tmp && tmp[0])
+        unlink(tmp);
+    if (fd >= 0)
+        close(fd);
+    free(tmp);
+    free(folder);
+    free(target);
+    if (result == 0 && fileSavedHook)
+        fileSavedHook();
+    return result;
 }
 
 // ---- the table ----
@@ -240,12 +387,8 @@ void saveBuffer()
     unsigned char buf[kHiscoreFileSize];
     hiscoresToBytes(buf);
     codebuf(buf, kHiscoreFileSize, kScrambleSeed);
-    const char *path = filename(configFolder, "hiscores", "dat");
-    FILE *f = beginAtomicWrite(path, "wb");
-    if (!f)
-        return;  // unwritable folder: the table lives on in memory for this run
-    fwrite(buf, 1, kHiscoreFileSize, f);
-    finishAtomicWrite(f, path);
+    // Not written: the table lives on in memory for this run (the reason is in the log).
+    saveFileAtomically(filename(configFolder, "hiscores", "dat"), buf, kHiscoreFileSize);
 }
 
 // Draws a default name not yet taken in this table: random start, then the next free index.
@@ -272,7 +415,8 @@ void resetHiscores()
 
 void loadHiscores()
 {
-    FILE *f = fopen(filename(configFolder, "hiscores", "dat"), "rb");
+    // Anything but a plain file there (a FIFO, a link to /dev/null) counts as no file.
+    FILE *f = openInput(filename(configFolder, "hiscores", "dat"), FILE_HISCORES, nullptr, nullptr);
     if (!f) {
         resetHiscores();
         return;

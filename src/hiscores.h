@@ -2,6 +2,7 @@
 #ifndef HISCORES_H
 #define HISCORES_H
 
+#include <cstddef>
 #include <cstdio>
 
 // Our fixed constants for the stored files, kept together.
@@ -31,15 +32,17 @@ const char *filename(const char *folder, const char *name, const char *extension
 void codebuf(unsigned char *buf, int length, int seed);    // scramble in place
 void decodebuf(unsigned char *buf, int length, int seed);  // unscramble in place
 
-// Crash-safe replacement of a file: write to "<file>.tmp", flush it to disk, rename it over
-// the old file. Until finishAtomicWrite succeeds the old contents stay untouched. A symbolic
-// link is written through (its target is replaced, in the target's folder), the old file's
-// permission bits are kept, and where no temporary file can be made but the file itself may
-// be written, it is rewritten in place. Stale temporary files of our three files are removed.
-// One write at a time: finishAtomicWrite finishes the last beginAtomicWrite.
-FILE *beginAtomicWrite(const char *path, const char *mode); // null when the file cannot be written
-extern void (*fileSavedHook)();           // run after each of our files is replaced; null: nothing
-int finishAtomicWrite(FILE *tmp, const char *path);         // 0 on success, -1 (temp removed)
+// Crash-safe replacement of a file by length bytes: a temporary file of its own beside it,
+// written, synced to disk, renamed over the file, the folder synced. A crash, a power cut, a
+// second copy of the game saving the same file or a full disk leaves the old contents or the
+// new, never a mix. A symbolic link is written through (its target is replaced, in the
+// target's folder), the old file's permission bits are kept, a character device is written
+// like a plain file (a link to /dev/null discards), and anything else that is not a plain file
+// is left alone. Where the folder refuses new files but the file may be written, it is
+// rewritten in place. Every save of the game goes through here: 0 when saved, -1 when not
+// (the old file stays as it was, "not saved: <file>: <reason>" goes to zeblon.log).
+int saveFileAtomically(const char *path, const void *data, size_t length);
+extern void (*fileSavedHook)(); // run after each file saved here; null: nothing more to do
 
 void hiscoresToBytes(unsigned char *out);        // the table as 160 plain bytes
 void hiscoresFromBytes(const unsigned char *in); // the table from 160 plain bytes

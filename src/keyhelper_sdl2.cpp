@@ -12,6 +12,7 @@
 #include <emscripten.h>
 #endif
 #include "debug.h"
+#include "files.h"
 #include "fpshelper.h"
 #include "gfx_sdl2.h"
 #include "main.h"
@@ -112,6 +113,8 @@ static int popPending(InputEvent *e)
 // ---- demos ----
 
 static FILE *recordFile = nullptr;
+static const char *recordPath = "";  // the recording's file, for the message when it fails
+static int exitHandlersRunning = 0;  // set once the program has begun to exit
 static InputEvent *demo = nullptr;   // the whole played demo, ending with an EV_END
 static int demoLength = 0;
 static int demoCursor = 0;
@@ -121,6 +124,7 @@ static int demoHasSeed = 0;
 static unsigned demoSeedValue = 0;
 static Uint64 demoClockStart = 0;    // performance counter at the first read or frame
 static FILE *traceFile = nullptr;
+static const char *tracePath = "";
 
 static void startDemoClock()
 {
@@ -128,26 +132,40 @@ static void startDemoClock()
         demoClockStart = SDL_GetPerformanceCounter();
 }
 
+// The recording cannot take its bytes: closed (nothing more is written to it) and the run
+// ends with status 1 naming the file.
+static void recordingFailed()
+{
+    int why = errno;
+    fclose(recordFile);
+    recordFile = nullptr;
+    writeFailed("Unable to write demo", recordPath, why, exitHandlersRunning);
+}
+
 static void recordEvent(const InputEvent *e)
 {
     if (!recordFile)
         return;
+    int n = 0;
     switch (e->type) {
-    case EV_KEYDOWN: fprintf(recordFile, "%d keydown %d %d\n", e->tick, e->a, e->b); break;
-    case EV_KEYUP: fprintf(recordFile, "%d keyup %d %d\n", e->tick, e->a, e->b); break;
+    case EV_KEYDOWN: n = fprintf(recordFile, "%d keydown %d %d\n", e->tick, e->a, e->b); break;
+    case EV_KEYUP: n = fprintf(recordFile, "%d keyup %d %d\n", e->tick, e->a, e->b); break;
     case EV_MOUSEDOWN:
-        fprintf(recordFile, "%d mousedown %d %d %d\n", e->tick, e->a, e->b, e->c);
+        n = fprintf(recordFile, "%d mousedown %d %d %d\n", e->tick, e->a, e->b, e->c);
         break;
     case EV_JOYBUTTON:
-        fprintf(recordFile, "%d joybutton %s %d\n", e->tick, e->a ? "down" : "up", e->b);
+        n = fprintf(recordFile, "%d joybutton %s %d\n", e->tick, e->a ? "down" : "up", e->b);
         break;
-    case EV_JOYAXIS: fprintf(recordFile, "%d joyaxis %d %d\n", e->tick, e->a, e->b); break;
-    case EV_JOYHAT: fprintf(recordFile, "%d joyhat %d\n", e->tick, e->a); break;
-    case EV_QUIT: fprintf(recordFile, "%d quit\n", e->tick); break;
-    case EV_MUSICEND: fprintf(recordFile, "%d musicend\n", e->tick); break;
-    case EV_END: fprintf(recordFile, "%d end\n", e->tick); break;
+    case EV_JOYAXIS: n = fprintf(recordFile, "%d joyaxis %d %d\n", e->tick, e->a, e->b); break;
+    case EV_JOYHAT: n = fprintf(recordFile, "%d joyhat %d\n", e->tick, e->a); break;
+    case EV_QUIT: n = fprintf(recordFile, "%d quit\n", e->tick); break;
+    case EV_MUSICEND: n = fprintf(recordFile, "%d musicend\n", e->tick); break;
+    case EV_END: n = fprintf(recordFile, "%d end\n", e->tick); break;
     }
-    fflush(recordFile);
+    // Flushed at every event, so a crash keeps all of the recording; a write that fails (a
+    // full disk) ends the run rather than leave a demo cut off.
+    if (n < 0 || fflush(recordFile) != 0)
+        recordingFailed();
 }
 
 // Tick of the end line of a recording: one read after the last, unless a replayed demo ended
@@ -161,18 +179,54 @@ static void closeRecording()
         return;
     InputEvent end = {recordEndTick >= 0 ? recordEndTick : inputTick + 1, EV_END, 0, 0, 0};
     recordEvent(&end);
-    fclose(recordFile);
+    FILE *f = recordFile;
     recordFile = nullptr;
+    if (fclose(f) != 0)
+        writeFailed("Unable to write demo", recordPath, errno, exitHandlersRunning);
+}
+
+static void closeTrace()
+{
+    if (!traceFile)
+        return;
+    FILE *f = traceFile;
+    traceFile = nullptr;
+    int failed = ferror(f);
+    int why = errno;
+    if (fclose(f) != 0 && !failed) {
+        failed = 1;
+        why = errno;
+    }
+    if (failed)
+        writeFailed("Unable to write trace", tracePath, why, exitHandlersRunning);
+}
+
+// On every way out of the program (error() included) the recording gets its end line and the
+// trace its last frames.
+static void closeOutputsAtExit()
+{
+    exitHandlersRunning = 1;
+    closeRecording();
+    closeTrace();
+}
+
+static void registerExitHandler()
+{
+    static int registered = 0;
+    if (!registered)
+        atexit(closeOutputsAtExit);
+    registered = 1;
 }
 
 int demoRecordOpen(const char *path)
 {
     recordFile = fopen(path, "w");
     if (!recordFile)
-        error("Unable to write demo", path);
-    fprintf(recordFile, "zeblon-demo 1\n");
-    fflush(recordFile);
-    atexit(closeRecording);
+        writeFailed("Unable to write demo", path, errno, 0);
+    recordPath = path;
+    registerExitHandler();
+    if (fprintf(recordFile, "zeblon-demo 1\n") < 0 || fflush(recordFile) != 0)
+        recordingFailed();
     return 0;
 }
 
@@ -180,8 +234,8 @@ void demoSetSeed(unsigned seed)
 {
     if (!recordFile)
         return;
-    fprintf(recordFile, "seed %u\n# tick event arguments\n", seed);
-    fflush(recordFile);
+    if (fprintf(recordFile, "seed %u\n# tick event arguments\n", seed) < 0 || fflush(recordFile) != 0)
+        recordingFailed();
 }
 
 int demoSeed(unsigned *seed)
@@ -313,9 +367,13 @@ static void demoMalformed(const char *path, int lineNumber)
 
 int demoPlayOpen(const char *path, int timed)
 {
-    FILE *f = fopen(path, "r");
-    if (!f)
-        error("Unable to read demo", path);
+    const char *problem = "";
+    FILE *f = openInput(path, FILE_DEMO, nullptr, &problem);
+    if (!f) {
+        char reason[1200];
+        snprintf(reason, sizeof reason, "%s%s%s", path, problem[0] ? ": " : "", problem);
+        error("Unable to read demo", reason);
+    }
     demoReading = f;
     demoHasSeed = 0; // a seed belongs to the demo that states it
     static const int kLineMax = 256;
@@ -411,7 +469,9 @@ int traceOpen(const char *path)
 {
     traceFile = fopen(path, "w");
     if (!traceFile)
-        error("Unable to write trace", path);
+        writeFailed("Unable to write trace", path, errno, 0);
+    tracePath = path;
+    registerExitHandler();
 #ifdef __EMSCRIPTEN__
     // A page's test reads the trace while the game still runs: each line as it is complete.
     setvbuf(traceFile, nullptr, _IOLBF, 0);
@@ -419,7 +479,8 @@ int traceOpen(const char *path)
     fprintf(traceFile, "tick frame screen");
     traceGameState(traceFile, 1);
     fprintf(traceFile, "\n");
-    fflush(traceFile);
+    if (fflush(traceFile) != 0)
+        closeTrace();
     return 0;
 }
 
@@ -436,10 +497,7 @@ void demoFinish()
     }
     demoIsPlaying = 0;
     closeRecording();
-    if (traceFile) {
-        fclose(traceFile);
-        traceFile = nullptr;
-    }
+    closeTrace();
 }
 
 // The demo's end line was reached: the program ends as after a normal quit.
@@ -471,11 +529,24 @@ int demoMusicPlaying(int live)
     return live;
 }
 
+// Window events are taken while a wait sleeps, so that a screen waiting for a key shows its
+// picture again within a frame or two of being uncovered; input events stay queued, in order,
+// for the next read.
+static const int kRepaintSliceMs = 16;  // about a frame at 60 Hz
+
 void inputDelay(int ms)
 {
     // A program answering the reads itself has nobody to wait for.
-    if (!demoTimed() && !liveInputHook)
-        SDL_Delay((Uint32)ms);
+    if (demoTimed() || liveInputHook)
+        return;
+    for (int left = ms; left > 0; left -= kRepaintSliceMs) {
+        SDL_Delay((Uint32)(left < kRepaintSliceMs ? left : kRepaintSliceMs));
+        SDL_PumpEvents();
+        SDL_Event ev;
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT) > 0)
+            gfxWindowEvent(ev.window.event);
+        gfxRepaint();
+    }
 }
 
 // ---- reading: one tick ----
@@ -548,7 +619,13 @@ void padOpenMapping()
 {
     if (!joystick || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         return;
-    SDL_GameControllerAddMappingsFromFile(kPadMappingsFile);  // none there is no error
+    // Read through our own checks (a FIFO or a huge file there is ignored); none is no error.
+    int mappingsSize = 0;
+    unsigned char *mappings = readInput(kPadMappingsFile, FILE_PAD_MAPPINGS, &mappingsSize);
+    if (mappings) {
+        SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(mappings, mappingsSize), 1);
+        free(mappings);
+    }
     if (!SDL_IsGameController(0))
         return;
     padController = SDL_GameControllerOpen(0);
@@ -669,8 +746,9 @@ static void readInput()
     if (demoIsPlaying) {
         while (SDL_PollEvent(&ev)) {
             if (ev.type == SDL_WINDOWEVENT)
-                gfxForgetShownPixels();
+                gfxWindowEvent(ev.window.event);
         }
+        gfxRepaint();
         while (demoCursor < demoLength && demo[demoCursor].tick <= inputTick) {
             const InputEvent *e = &demo[demoCursor];
             if (e->type == EV_END)
@@ -689,13 +767,17 @@ static void readInput()
     if (liveInputHook)
         liveInputHook(inputTick);
     while (SDL_PollEvent(&ev)) {
-        // A window shown again, moved or resized may have had its picture memory replaced.
+        // A window shown again, moved or resized may have had its picture memory replaced, and
+        // an uncovered one shows nothing of ours until we present again.
         if (ev.type == SDL_WINDOWEVENT)
-            gfxForgetShownPixels();
+            gfxWindowEvent(ev.window.event);
         InputEvent e;
         if (fromPlatform(&ev, &e))
             takeEvent(&e);
     }
+    // Every screen reads input right after presenting or before drawing: screen (or the held
+    // copy) is the picture on display, and the one to show again.
+    gfxRepaint();
 }
 
 void (*liveInputHook)(int tick) = nullptr;
@@ -969,17 +1051,29 @@ int saveScreenshot()
         char path[64];
         snprintf(path, sizeof path, "screenshots/zeblon-%04d.bmp", n);
         FILE *f = fopen(path, "wbx"); // claims the name: an existing picture is never replaced
-        if (!f)
-            continue;
-        SDL_RWops *rw = SDL_RWFromFP(f, SDL_TRUE);
-        if (!rw) {
-            fclose(f);
-            remove(path);
+        if (!f) {
+            if (errno == EEXIST)
+                continue;
+            logLine("screenshot not saved: %s: %s", path, strerror(errno));
             return -1;
         }
         next = n + 1;
-        if (SDL_SaveBMP_RW(gfxShownPicture(), rw, 1) != 0) {
+        // Written through our own stream, so that every failed write and the close are seen:
+        // a full disk loses the picture (and says so in the log), never leaves half of one.
+        SDL_RWops *rw = SDL_RWFromFP(f, SDL_FALSE);
+        int ok = rw && SDL_SaveBMP_RW(gfxShownPicture(), rw, 1) == 0;
+        int why = errno;
+        if (ok && (ferror(f) || fflush(f) != 0)) {
+            ok = 0;
+            why = errno;
+        }
+        if (fclose(f) != 0 && ok) {
+            ok = 0;
+            why = errno;
+        }
+        if (!ok) {
             remove(path);
+            logLine("screenshot not saved: %s: %s", path, why ? strerror(why) : SDL_GetError());
             return -1;
         }
 #ifdef __EMSCRIPTEN__
@@ -988,6 +1082,7 @@ int saveScreenshot()
 #endif
         return 0;
     }
+    logLine("screenshot not saved: screenshots/ holds 10000 of them");
     return -1;
 }
 
@@ -999,6 +1094,9 @@ void framePresented()
         fprintf(traceFile, "%d %d %s", inputTick, framesPresented, runningScreen ? runningScreen : "-");
         traceGameState(traceFile, 0);
         fprintf(traceFile, "\n");
+        // Buffered: a failed write shows here within a buffer's worth of frames.
+        if (ferror(traceFile))
+            closeTrace();
     }
 }
 // ==== end input polling, demos [foundation] ====

@@ -417,6 +417,7 @@ void freeSurfaces() {
 #include <cstring>
 #include "debug.h"
 #include "defines.h"
+#include "files.h"
 #include "game.h"
 #include "winqva.h"
 
@@ -452,23 +453,13 @@ int binfilesize(FILE *file) {
     return (int)size;
 }
 
+// Loose files are assets: a FIFO, device or folder in their place, or a file above the asset
+// bound, counts as no loose file (and the archive's copy is used).
 unsigned char *loadBINFile(const char *path, int *size) {
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return nullptr;
-    rewind(f);
-    int n = binfilesize(f);
-    unsigned char *data = nullptr;
-    if (n > 0) {
-        data = (unsigned char *)malloc(n);
-        if (data && fread(data, 1, n, f) != (size_t)n) {
-            free(data);
-            data = nullptr;
-        }
-    }
-    fclose(f);
+    int n = 0;
+    unsigned char *data = readInput(path, FILE_ASSET, &n);
     if (data && size)
-        *size = n;
+        *size = n;  // untouched when there is no file
     return data;
 }
 
@@ -587,10 +578,15 @@ void loadLevel(const char *name) {
 // ==== end level loading [world] ====
 
 // ==== game loop and state [world] ====
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "boss.h"
 #include "debug.h"
+#include "files.h"
 #include "fpshelper.h"
 #include "gfx_sdl2.h"
 #include "hiscores.h"
@@ -621,6 +617,98 @@ ModPlugFile *music = nullptr;
 // trace can report them.
 static Figure hero;
 static int frameNo = 0;
+
+void resetWorld() {
+    energyLeft = kEnergyFull;
+    airLeft = kAirFull;
+    drawBackground = 1;
+    killMonsters();
+    // Effects still running would write into the new map (a goal effect finishing there would
+    // even end the new level at once): every level starts without any.
+    killAnims();
+    bossReset();
+    if (level == kBossLevel)
+        bossSetState(kBossWaiting);
+    last_left = last_right = 0;
+}
+
+void placeAtStart(Figure *fig) {
+    // Stand on the first floor below the start marker; with none the hero drops into the hole
+    // below the screen.
+    int y = starty;
+    while (y < kScreenHeight && !isSolidPos(startx, y + 16, 1))
+        y++;
+    placeFigure(fig, startx, y);
+}
+
+void levelStart(Figure *fig, const char *mapName) {
+    resetWorld();
+    loadLevel(mapName);
+    setBackground();
+    if (level == 0)
+        killFigure(fig, KILL_REMOVE);   // the title plays its map without a hero
+    else
+        placeAtStart(fig);
+}
+
+void snapshotWorld(WorldSnapshot *s, const Figure *fig, int frame) {
+    s->hero = *fig;
+    memcpy(s->monst, monst, sizeof monst);
+    s->pcount = pcount;
+    memcpy(s->platforms, platforms, sizeof(Platform) * pcount);
+    memcpy(s->aos, aos, sizeof aos);
+    s->boss = bossMonster;
+    s->bossState = boss_state;
+    s->bossEnergy = bossEnergy;
+    s->bossCircle = bossCircleIndex;
+    s->energy = energyLeft;
+    s->air = airLeft;
+    s->inWater = flagInWater;
+    s->score = score;
+    s->lives = lives;
+    s->t2go = t2go;
+    s->step = step;
+    s->lastL = last_left;
+    s->lastR = last_right;
+    s->startx = startx;
+    s->starty = starty;
+    s->startf = startf;
+    s->drawBg = drawBackground;
+    s->pooAction = pooAction;
+    s->stars = stars;
+    s->frame = frame;
+    s->rng = gameRandomState();
+}
+
+void restoreWorld(const WorldSnapshot *s, Figure *fig, int *frame) {
+    *fig = s->hero;
+    memcpy(monst, s->monst, sizeof monst);
+    pcount = s->pcount;
+    memcpy(platforms, s->platforms, sizeof(Platform) * pcount);
+    memcpy(aos, s->aos, sizeof aos);
+    bossMonster = s->boss;
+    boss_state = s->bossState;
+    bossEnergy = s->bossEnergy;
+    bossCircleIndex = s->bossCircle;
+    energyLeft = s->energy;
+    airLeft = s->air;
+    flagInWater = s->inWater;
+    score = s->score;
+    lives = s->lives;
+    t2go = s->t2go;
+    step = s->step;
+    last_left = s->lastL;
+    last_right = s->lastR;
+    startx = s->startx;
+    starty = s->starty;
+    startf = s->startf;
+    drawBackground = s->drawBg;
+    pooAction = s->pooAction;
+    stars = s->stars;
+    if (frame)
+        *frame = s->frame;
+    seedGameRandom(s->rng);
+}
 
 const int kBossAfterLevel = 35;     // level number after the boss: the ending
 const int kPauseLastLine = 3;       // START OVER, GO ON, EXIT; 4 adds SKIP LEVEL
@@ -820,16 +908,31 @@ static void heldThroughFreeze(Figure *fig) {
 // state: with ZEBLON_LEVEL_STARTS naming a file, every level start appends one line to it:
 // "level N tick T random S x X y Y", T the input read of the level's first frame, S the
 // generator's state, (X, Y) the hero's place.
+// The tools rely on every line: a file that cannot take one ends the run (status 1). Opened
+// without blocking, so a FIFO nobody reads is an error, not a hang.
 static void noteLevelStart(const Figure *fig) {
     const char *path = getenv("ZEBLON_LEVEL_STARTS");
     if (!path || !*path)
         return;
-    FILE *f = fopen(path, "a");
-    if (!f)
-        return;
-    fprintf(f, "level %d tick %d random %u x %d y %d\n", level, inputTick + 1, gameRandomState(), fig->x,
-            fig->y);
-    fclose(f);
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)))) {
+        close(fd);
+        fd = -1;
+        errno = EINVAL;
+    }
+    FILE *f = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (!f) {
+        int why = errno;
+        if (fd >= 0)
+            close(fd);
+        writeFailed("Unable to write level starts", path, why, 0);
+    }
+    int n = fprintf(f, "level %d tick %d random %u x %d y %d\n", level, inputTick + 1, gameRandomState(),
+                    fig->x, fig->y);
+    int why = errno;
+    if (fclose(f) != 0 || n < 0)
+        writeFailed("Unable to write level starts", path, n < 0 ? why : errno, 0);
 }
 
 static int confirmTyped() {
@@ -859,6 +962,7 @@ static int gameOver() {
             checkKey(level, 0);
             updateAnims();
             updateMonsters(&hero);
+            animateActors();
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             drawTextCenterOnBand(screen, text(92), 64, fontbig);
@@ -892,6 +996,7 @@ static int gameOver() {
                 lastKeyTyped = INPUT_RIGHT;   // closing the window answers no
             updateAnims();
             updateMonsters(&hero);
+            animateActors();
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             darken();
@@ -967,34 +1072,12 @@ int run(int testMode) {
                 music = nullptr;
                 return 0;
             }
-            energyLeft = kEnergyFull;
             // The display keeps the last picture until the first frame: F12 meanwhile saves that.
             gfxHoldShownPicture();
             fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, BLACK);
-            drawBackground = 1;
-            killMonsters();
-            // Effects still running would write into the new map (a goal effect finishing
-            // there would even end the new level at once): every level starts without any.
-            killAnims();
-            boss_Init();
-            if (level == kBossLevel)
-                bossSetState(kBossWaiting);
-            last_left = last_right = 0;
             if (!testMode && (level < 0 || level >= kLevelCount))
                 level = level < 0 ? 0 : kBossLevel;
-            loadLevel(testMode ? nullptr : levelNames[level]);
-            setBackground();
-            if (level == 0) {
-                killFigure(&hero, KILL_REMOVE);
-            } else {
-                // Stand on the first floor below the start marker; with none the hero drops
-                // into the hole below the screen.
-                int y = starty;
-                while (y < kScreenHeight && !isSolidPos(startx, y + 16, 1))
-                    y++;
-                placeFigure(&hero, startx, y);
-            }
-            airLeft = kAirFull;
+            levelStart(&hero, testMode ? nullptr : levelNames[level]);
             noteLevelStart(&hero);
             if (musicRestart) {
                 music = loadMusic(musicTrack(level));
@@ -1066,6 +1149,7 @@ int run(int testMode) {
                 break;
             }
             // Draw
+            animateActors();
             drawScreen(i, &hero, level != 0);
             if (level == 0)
                 drawMainMenuItems(i);
@@ -1319,6 +1403,7 @@ void drawScreen(int tick, Figure *hero, int present) {
 // ==== save game [menus] ====
 #include <cstdio>
 #include "debug.h"
+#include "files.h"
 #include "hiscores.h"
 
 // The level number is stored twice under a random 16-bit mask carried in the file, so that a
@@ -1344,19 +1429,15 @@ void saveGame()
     b[1] = (unsigned char)((v ^ m) & 0xFF);
     b[2] = (unsigned char)(m & 0xFF);
     b[3] = (unsigned char)((v ^ (m >> 8)) & 0xFF);
-    const char *path = filename(configFolder, "savegame", "dat");
-    FILE *f = beginAtomicWrite(path, "wb");
-    if (f) {
-        fwrite(b, 1, kSaveBytes, f);
-        finishAtomicWrite(f, path);
-    }
+    saveFileAtomically(filename(configFolder, "savegame", "dat"), b, kSaveBytes);
     // Kept for this run even when the file could not be written.
     saved = level - 1;
 }
 
 int loadGame()
 {
-    FILE *f = fopen(filename(configFolder, "savegame", "dat"), "rb");
+    // Anything but a plain file there (a FIFO, a device) is no save.
+    FILE *f = openInput(filename(configFolder, "savegame", "dat"), FILE_SAVE, nullptr, nullptr);
     if (!f)
         return 0;
     unsigned char b[kSaveBytes];

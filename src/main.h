@@ -117,6 +117,33 @@ int playFrame(Figure *hero, int *savedTempo);
 // What finished effects do to the hero: the speed boost (music tempo saved in *savedTempo)
 // or the goal; finished holds the bits of updateAnims.
 void animsFinished(Figure *hero, int finished, int *savedTempo);
+// The world as every level start leaves it before the map is read: full hunger and breath,
+// the background shown, no monsters, effects or remembered directions, the boss at its start
+// (waiting on the boss level). Tests that build their maps in memory start from it too.
+void resetWorld();
+// The one level start of the loop, the tools and the tests: resetWorld, loadLevel(mapName)
+// (null: the test map), the background, and the hero on its start place (removed on the title).
+void levelStart(Figure *hero, const char *mapName);
+void placeAtStart(Figure *hero); // on the first floor at or below (startx, starty)
+
+// Everything one played frame changes except the map cells (a program that steps copies of a
+// level keeps those itself): tools put the game back to a saved moment with it.
+struct WorldSnapshot {
+    Figure hero;
+    Monster monst[kMaxMonsters];
+    int pcount;
+    Platform platforms[kMaxPlatforms];  // the first pcount are kept
+    Anim aos[kMaxAnims];
+    Monster boss;
+    int bossState, bossEnergy, bossCircle;
+    int energy, air, inWater, score, lives, t2go, step, lastL, lastR, startx, starty, startf;
+    int drawBg, pooAction, stars;
+    int frame;                          // the level's frame counter
+    unsigned rng;                       // the game generator's state
+};
+void snapshotWorld(WorldSnapshot *s, const Figure *hero, int frame);
+void restoreWorld(const WorldSnapshot *s, Figure *hero, int *frame);   // frame may be null
+
 int run(int testMode);        // plays levels until the player quits from the title
 void traceGameState(FILE *f, int header);    // appends the game-state columns to a trace line
 // ==== end game loop and state [world] ====

@@ -121,6 +121,7 @@ static int titleKeys(Figure *hero, int frame)
             do {
                 updateAnims();
                 updateMonsters(hero);
+                animateActors();
                 drawScreen(frame, hero, 1);
                 checkKey(0, 0);
             } while (isConfirm(lastKeyTyped));
@@ -720,6 +721,7 @@ int checkHiscore(Figure *hero)
             }
         }
 
+        animateActors();
         drawScreen(-1, hero, 0);
         if (!skipFrame) {
             darken();

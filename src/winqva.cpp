@@ -6,6 +6,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "files.h"
+
 static const char *const kArchiveFolder = "./data";
 
 const char *archives[QVA_SLOTS] = {"gfx", "maps", "music", "sound", "", "", ""};
@@ -35,7 +37,8 @@ int openID(int archive)
         return 1;
     char path[256];
     snprintf(path, sizeof path, "%s%c%s.qva", kArchiveFolder, '/', archives[archive]);
-    FILE *f = fopen(path, "rb");
+    // A FIFO or anything but a plain file there is no archive (nothing waits on it).
+    FILE *f = openInput(path, FILE_ARCHIVE, nullptr, nullptr);
     if (!f)
         return 0;
     long length = -1;
@@ -157,10 +160,11 @@ unsigned char *loadQVAFile(int archive, const char *name, const char *extension,
 
     // The stored bytes must lie wholly inside the file, and both lengths fit an int. Deflate
     // cannot expand data more than about 1032 times, so a larger stated size is damage and is
-    // refused before its buffer is allocated.
+    // refused before its buffer is allocated; so is one above the bound of any asset, which a
+    // small archive could still state within that ratio (a gigabyte from a megabyte).
     unsigned long long end = (unsigned long long)entry->offset + entry->packedSize;
     if (entry->packedSize == 0 || end > (unsigned long long)qva_length[archive] ||
-        entry->size > (unsigned int)INT_MAX || entry->packedSize > (unsigned int)INT_MAX ||
+        (long long)entry->size > fileKinds[FILE_ASSET].maxBytes || entry->packedSize > (unsigned int)INT_MAX ||
         (unsigned long long)entry->size > (unsigned long long)entry->packedSize * QVA_MAX_EXPANSION)
         return nullptr;
     FILE *f = qva_file[archive];

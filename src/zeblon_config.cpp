@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files.h"
 #include "hiscores.h"
 #include "keyhelper_sdl2.h"
 #include "main.h"
@@ -67,7 +68,8 @@ static int clampInt(int v, int lo, int hi)
 static unsigned char *readConfigFile(int *size)
 {
     *size = 0;
-    unsigned char *data = loadBINFile(filename(configFolder, "zeblon", "cfg"), size);
+    // A FIFO or a huge file in its place is ignored (zeblon.log says so): the defaults hold.
+    unsigned char *data = readInput(filename(configFolder, "zeblon", "cfg"), FILE_SETTINGS, size);
     if (data && *size <= 0) {
         free(data);
         data = nullptr;
@@ -206,10 +208,13 @@ void dumpKey(const char *name, int value, FILE *file)
 
 void dumpConfig()
 {
-    const char *path = filename(configFolder, "zeblon", "cfg");
-    FILE *f = beginAtomicWrite(path, "w");
+    // The text is made in memory and saved in one piece; a file that cannot be written leaves
+    // the settings in memory for this run (the reason is in the log).
+    char *text = nullptr;
+    size_t textLength = 0;
+    FILE *f = open_memstream(&text, &textLength);
     if (!f)
-        return;  // unwritable folder: the settings stay in memory for this run
+        return;
     fprintf(f, "mus_volume=%d\n", _mus_volume_100_);
     fprintf(f, "sfx_volume=%d\n", _sfx_volume_100_);
     fprintf(f, "j_jump=%d\n", JUMP_BUTTON);
@@ -239,5 +244,7 @@ void dumpConfig()
     fprintf(f, "mpSurroundDelay=%d\n", mpSurroundDelay);
     fprintf(f, "up2jump=%d\n", cfgUp2Jump ? 1 : 0);
     fprintf(f, "gfxsetting=%d\n", cfgScreen | (cfgScalingMethod * 16) | (cfgbpp != 16 ? 8 : 0));
-    finishAtomicWrite(f, path);
+    if (fclose(f) == 0)
+        saveFileAtomically(filename(configFolder, "zeblon", "cfg"), text, textLength);
+    free(text);
 }

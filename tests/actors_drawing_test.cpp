@@ -78,7 +78,8 @@ TEST_F(Drawing, ACalmChickenHopsOnePixelForFiveFramesInAHundred) {
     std::vector<int> upFrames;
     for (int n = 1; n <= 300; n++) {
         updateMonsters(&hero);
-        drawMonsters();
+        animateActors();
+    drawMonsters();
         ASSERT_EQ(monst[0].aux, 0);
         if (monst[0].y != 208) {
             ASSERT_EQ(monst[0].y, 207);
@@ -90,11 +91,12 @@ TEST_F(Drawing, ACalmChickenHopsOnePixelForFiveFramesInAHundred) {
     monst[0].tick = 100;
     monst[0].y = 208;
     clearScreen();
+    animateActors();
     drawMonsters();
     EXPECT_EQ(pictureAt(200, 207), 77);
 }
 
-TEST_F(Drawing, AnAlarmedChickenRunsOnItsOwnOnTheNextDrawnFrameAfter85) {
+TEST_F(Drawing, AnAlarmedChickenRunsOnItsOwnOnTheNextShownFrameAfter85) {
     floorMap(40);
     startMonster(200, 207, 7);
     monst[0].homeY = 208;
@@ -103,15 +105,17 @@ TEST_F(Drawing, AnAlarmedChickenRunsOnItsOwnOnTheNextDrawnFrameAfter85) {
     ASSERT_EQ(monst[0].aux, 1);
     for (int n = 1; n < 85; n++) {
         updateMonsters(&hero);
-        drawMonsters();
+        animateActors();
+    drawMonsters();
     }
     EXPECT_EQ(monst[0].aux, 1);
     EXPECT_EQ(monst[0].tick, 84);
-    // Frames whose drawing is dropped do not fire it; the next drawn one does.
+    // Frames computed but not shown do not fire it; the next shown one does.
     updateMonsters(&hero);
     updateMonsters(&hero);
     EXPECT_EQ(monst[0].aux, 1);
     clearScreen();
+    animateActors();
     drawMonsters();
     EXPECT_EQ(monst[0].aux, 3);
     EXPECT_EQ(monst[0].dx, 3);
@@ -130,7 +134,8 @@ TEST_F(Drawing, TheBigChickenUsesTheBossSheet) {
         only(11, 0, 0, 0, c.frame);
         bossMonster.frame = 0;
         clearScreen();
-        drawMonsters();
+        animateActors();
+    drawMonsters();
         // 8 left of and 16 above the monster, 32 x 32.
         EXPECT_EQ(pixel(92, 34), (Uint32)c.colour);
         EXPECT_EQ(pixel(123, 65), (Uint32)c.colour);
@@ -139,13 +144,14 @@ TEST_F(Drawing, TheBigChickenUsesTheBossSheet) {
     }
 }
 
-TEST_F(Drawing, PlatformsAlternateTheirPictureEveryEightDrawnFrames) {
+TEST_F(Drawing, PlatformsAlternateTheirPictureEveryEightShownFrames) {
     step = 16;
     platforms[0] = Platform{116, 40, 1, 0};
     pcount = 1;
     std::vector<int> shown;
     for (int n = 0; n < 17; n++) {
         clearScreen();
+        animateActors();
         drawPlatforms();
         shown.push_back(pictureAt(100, 40));
     }

@@ -35,16 +35,13 @@ protected:
     Figure hero;
 
     void SetUp() override {
-        killMonsters();
-        killAnims();
+        // The game's own level start, up to the map, which each test writes in memory.
+        level = 1;
+        resetWorld();
         pcount = 0;
         step = 0;
         endx = -1;
-        level = 1;
         score = 0;
-        energyLeft = kEnergyFull;
-        drawBackground = 1;
-        boss_state = kBossInactive;
         seedGameRandom(12345);
         std::memset(&hero, 0, sizeof hero);
         hero.platform = -1;

@@ -286,6 +286,7 @@ TEST_F(Boss, ItsPictureFollowsStateFacingAndTheBlinkOfItsCooldown) {
         bossMonster.frame = c.frame;
         bossMonster.life = c.life;
         clearScreen();
+        animateActors();
         drawBoss();
         Uint32 colour = (Uint32)(1000 + c.column + 10 * c.row);
         EXPECT_EQ(pixel(100, 60), colour);
@@ -299,9 +300,9 @@ TEST_F(Boss, ItsPictureFollowsStateFacingAndTheBlinkOfItsCooldown) {
     bossMonster.frame = 3;
     bossMonster.life = 0;
     clearScreen();
-    drawBigFlibbo(kBossAttacking, 10, 20);
+    drawBigFlibbo(kBossAttacking, 10, 20, 3);
     EXPECT_EQ(pixel(10, 20), 1003u);
-    EXPECT_EQ(bossMonster.frame, 4);
+    EXPECT_EQ(bossMonster.frame, 3) << "drawing reads the counter only";
 }
 
 }  // namespace

@@ -276,7 +276,7 @@ TEST_F(Config, MissingEmptyOrUnreadableFileKeepsTheDefaults) {
     loadGfxConfig();
     EXPECT_EQ(_mus_volume_100_, 80);
     EXPECT_EQ(cfgScalingMethod, 1);
-    EXPECT_FALSE(fileExists("./zeblon.cfg.tmp"));
+    EXPECT_EQ(temporariesIn("."), 0);
 }
 
 TEST_F(Config, InterruptedWriteLeavesTheOldFile) {

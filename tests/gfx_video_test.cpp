@@ -6,6 +6,7 @@
 #include "keyhelper_sdl2.h"
 #include "main.h"
 #include "Scaling.h"
+#include "window_picture.h"
 
 using namespace gfxkit;
 
@@ -154,38 +155,107 @@ TEST_F(GfxVideo, TextureFollowsTheScalingMethod) {
     EXPECT_EQ(framesPresented, before + 2);
 }
 
-TEST_F(GfxVideo, FullScreenOfAnotherSizeScalesTexturesOfTheWindowFormat) {
-    fs = 1;
-    open(16);
-    int w, h;
-    SDL_GetRendererOutputSize(sdl2->renderer, &w, &h);
-    ASSERT_NE(w, 640);
-    const PresentCase cases[] = {
-        {0, 320, true, SDL_ScaleModeNearest}, {1, 320, true, SDL_ScaleModeNearest},
-        {4, 320, true, SDL_ScaleModeLinear},  {1, 320, true, SDL_ScaleModeNearest},
-        {2, 640, true, SDL_ScaleModeNearest}, {3, 640, true, SDL_ScaleModeNearest},
-        {5, 640, true, SDL_ScaleModeNearest}, {9, 320, true, SDL_ScaleModeNearest},
-    };
-    expectPresentation(cases, (int)(sizeof cases / sizeof cases[0]));
-    // The texture is kept while the method stays.
-    SDL_Texture *kept = sdl2->texture;
-    flipScreen();
-    EXPECT_EQ(sdl2->texture, kept);
-}
-
+// Full screen takes the desktop's size (headless: the dummy display's 1024 x 768) and the
+// picture is made in the window surface like the window's, at the largest whole factor.
 TEST_F(GfxVideo, FullScreenTakesTheDesktopAndKeepsTheLogicalSize) {
     fs = 1;
     open(16);
     EXPECT_NE(SDL_GetWindowFlags(sdl2->window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
     int w, h;
+    SDL_GetWindowSize(sdl2->window, &w, &h);
+    EXPECT_EQ(w, desktop.w);
+    EXPECT_EQ(h, desktop.h);
     SDL_RenderGetLogicalSize(sdl2->renderer, &w, &h);
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
     EXPECT_EQ(screen->w, 320);
-    flipScreen();
-    EXPECT_NE(sdl2->texture, nullptr);
+    for (int method = 0; method <= 5; method++) {
+        ScalingMethod = method;
+        flipScreen();
+        EXPECT_EQ(sdl2->texture, nullptr) << method;
+        EXPECT_EQ(sdl2->sourceWidth, 320 * gfxPictureFactor(desktop.w, desktop.h)) << method;
+    }
 }
 
+TEST(PictureFactor, LargestWholeFactorThatFits) {
+    struct Case { int w, h, k; } cases[] = {
+        {640, 480, 2}, {1920, 1080, 4}, {1280, 1024, 4}, {1024, 768, 3}, {1366, 768, 3},
+        {3840, 2160, 9}, {800, 600, 2}, {320, 240, 1}, {319, 240, 0}, {2000, 239, 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(gfxPictureFactor(c.w, c.h), c.k) << c.w << "x" << c.h;
+}
+
+// Every method at full screen, at both depths, frame after frame while the picture changes,
+// shows exactly its picture at the whole factor, centred on black, every pixel of the window:
+// whether the frame wrote all of it, only what changed, or came after the window's memory was
+// painted over and a window event.
+class GfxFullScreen : public GfxVideo, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GfxFullScreen, EveryMethodShowsItsPictureAtTheWholeFactorCentredOnBlack) {
+    fs = 1;
+    open(GetParam());
+    int w, h;
+    SDL_GetWindowSize(sdl2->window, &w, &h);
+    ASSERT_EQ(gfxPictureFactor(w, h) * 320 < w || gfxPictureFactor(w, h) * 240 < h, true)
+        << "the desktop leaves borders";
+    Uint32 state = 3;
+    auto next = [&state]() { state = state * 1664525u + 1013904223u; return state >> 8; };
+    for (int method = 0; method <= 5; method++) {
+        drawPattern();
+        for (int frame = 0; frame < 6; frame++) {
+            if (frame > 0)
+                for (int r = 0; r < 4; r++)
+                    fillRect(screen, (int)(next() % 320), (int)(next() % 240), 1 + (int)(next() % 30),
+                             1 + (int)(next() % 20), SDL_MapRGB(screen->format, next(), next(), next()));
+            if (frame == 4) {
+                SDL_Surface *win = SDL_GetWindowSurface(sdl2->window);
+                SDL_FillRect(win, nullptr, SDL_MapRGB(win->format, 1, 2, 3));
+                gfxWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+            }
+            ScalingMethod = method;
+            flipScreen();
+            std::vector<Uint32> got = windowPixels(&w, &h);
+            std::string diff = windowkit::firstDifference(got, windowkit::windowPicture(screen, method, w, h), w);
+            ASSERT_EQ(diff, "") << "method " << method << " frame " << frame;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, GfxFullScreen, ::testing::Values(16, 24));
+
+// An uncovered window gets its picture again from the picture on display, without a frame.
+TEST_F(GfxVideo, RepaintShowsThePictureOnDisplayAgain) {
+    for (int full : {0, 1}) {
+        fs = full;
+        open(16);
+        int w, h;
+        gfxWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+        gfxRepaint();  // before the first frame there is nothing to show again
+        drawPattern();
+        ScalingMethod = 3;
+        flipScreen();
+        std::vector<Uint32> shown = windowPixels(&w, &h);
+        SDL_Surface *win = SDL_GetWindowSurface(sdl2->window);
+        SDL_FillRect(win, nullptr, SDL_MapRGB(win->format, 9, 9, 9));
+        int frames = framesPresented;
+        gfxRepaint();  // nothing asked for it
+        EXPECT_NE(windowPixels(&w, &h), shown);
+        gfxWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+        gfxRepaint();
+        EXPECT_EQ(windowPixels(&w, &h), shown) << (full ? "full screen" : "window");
+        EXPECT_EQ(framesPresented, frames) << "a repaint is no frame";
+        // A level start draws over screen while the shown picture is held: that is shown.
+        gfxHoldShownPicture();
+        SDL_FillRect(screen, nullptr, RED);
+        SDL_FillRect(win, nullptr, SDL_MapRGB(win->format, 9, 9, 9));
+        gfxWindowEvent(SDL_WINDOWEVENT_RESTORED);
+        gfxRepaint();
+        EXPECT_EQ(windowPixels(&w, &h), shown);
+        gfxShutdown();
+    }
+}
 
 TEST_F(GfxVideo, PlainMethodsShowTheSamePicture) {
     open(16);

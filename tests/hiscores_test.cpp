@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/file.h>
 #include <set>
 #include <string>
 
@@ -396,13 +397,13 @@ TEST_F(AtomicWrites, InterruptedHiscoreSaveLeavesTheOldFile) {
         loadHiscores();
         EXPECT_STREQ(hiscores[0].name, "OLD");
         // A failed write cleans up after itself; a killed one leaves its temporary file,
-        // which the next save simply overwrites.
+        // which the next save removes.
         if (how == kWriteFails) {
-            EXPECT_FALSE(fileExists("./hiscores.dat.tmp"));
+            EXPECT_EQ(temporariesIn("."), 0);
         }
     }
     saveHiscores(9999, "NEW");
-    EXPECT_FALSE(fileExists("./hiscores.dat.tmp"));
+    EXPECT_EQ(temporariesIn("."), 0);
     loadHiscores();
     EXPECT_STREQ(hiscores[0].name, "NEW");
     EXPECT_STREQ(hiscores[1].name, "OLD");
@@ -424,7 +425,6 @@ TEST_F(AtomicWrites, InterruptedSaveGameLeavesTheOldFile) {
         }
         EXPECT_EQ(readFile(kSaveFile), before);
         EXPECT_EQ(loadGame(), 7);
-        remove("./savegame.dat.tmp");
     }
 }
 
@@ -434,8 +434,7 @@ TEST_F(AtomicWrites, SuccessfulWriteLeavesNoTemporaryFile) {
     saveGame();
     EXPECT_TRUE(fileExists(kHiscoreFile));
     EXPECT_TRUE(fileExists(kSaveFile));
-    EXPECT_FALSE(fileExists("./hiscores.dat.tmp"));
-    EXPECT_FALSE(fileExists("./savegame.dat.tmp"));
+    EXPECT_EQ(temporariesIn("."), 0);
 }
 
 TEST_F(AtomicWrites, UnwritableFolderKeepsEverythingInMemory) {
@@ -491,9 +490,7 @@ TEST_F(AtomicWrites, ReadOnlyFilesAreLeftAlone) {
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(readFile(files[i]), before[i]) << files[i];
     }
-    EXPECT_FALSE(fileExists("./hiscores.dat.tmp"));
-    EXPECT_FALSE(fileExists("./savegame.dat.tmp"));
-    EXPECT_FALSE(fileExists("./zeblon.cfg.tmp"));
+    EXPECT_EQ(temporariesIn("."), 0);
 }
 
 static bool isLink(const char *path) {
@@ -544,10 +541,8 @@ TEST_F(AtomicWrites, SymbolicLinksAreWrittenThroughToTheirTargets) {
     saveGame();
     EXPECT_TRUE(isLink("savegame.dat"));
     EXPECT_EQ(loadGame(), 20);
-    for (const char *tmp : {"hiscores.dat.tmp", "savegame.dat.tmp", "zeblon.cfg.tmp", "cfg-link.tmp",
-                            "real/scores.tmp", "real/save.tmp", "real/settings.tmp"}) {
-        EXPECT_FALSE(fileExists(tmp)) << tmp;
-    }
+    EXPECT_EQ(temporariesIn("."), 0);
+    EXPECT_EQ(temporariesIn("real"), 0);
 }
 
 TEST_F(AtomicWrites, TheOldFilesPermissionBitsAreKept) {
@@ -618,29 +613,39 @@ TEST_F(AtomicWrites, WritableFilesInAnUnwritableFolderAreRewrittenInPlace) {
     }
 }
 
-// A save cut short by a crash leaves its temporary file; the next save of any of our files
-// removes every such leftover. Something planted at a temporary name is never written
-// through: a link there is removed, its target untouched.
-TEST_F(AtomicWrites, StaleTemporaryFilesGoAtTheNextSave) {
-    Bytes junk = {'o', 'l', 'd'};
-    for (const char *tmp : {"hiscores.dat.tmp", "zeblon.cfg.tmp"}) {
-        FILE *f = fopen(tmp, "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(junk.data(), 1, junk.size(), f);
-        fclose(f);
-    }
-    FILE *victim = fopen("victim", "wb");
-    ASSERT_NE(victim, nullptr);
-    fputs("keep me", victim);
-    fclose(victim);
-    ASSERT_EQ(symlink("victim", "savegame.dat.tmp"), 0);
+// A save cut short by a crash leaves its temporary file; the next save of that file removes
+// it. Only files with the saves' own naming pattern go: a player's "<file>.tmp" stays, a link
+// at one of our names is not followed, and a temporary file another running save holds
+// (locked) is left to it.
+TEST_F(AtomicWrites, OnlyOurOwnStaleTemporaryFilesGo) {
+    struct Case {
+        const char *name;
+        bool removed;
+    } cases[] = {
+        {"savegame.dat.zeblon-tmp-a1B2c3", true},   // left by a killed save
+        {"savegame.dat.zeblon-tmp-Zz9999", true},
+        {"savegame.dat.tmp", false},                // the player's, or an older program's
+        {"savegame.dat.zeblon-tmp-abc", false},     // not six characters
+        {"savegame.dat.zeblon-tmp-abc-de", false},  // not letters and digits
+        {"other.dat.zeblon-tmp-a1B2c3", false},     // another file's
+        {"hiscores.dat.zeblon-tmp-a1B2c3", false},  // another of our files: its own save sweeps it
+    };
+    for (const Case &c : cases) writeText(c.name, "old");
+    writeText("victim", "keep me");
+    ASSERT_EQ(symlink("victim", "savegame.dat.zeblon-tmp-LiNk00"), 0);
+    writeText("savegame.dat.zeblon-tmp-Busy00", "in progress");
+    FILE *busy = fopen("savegame.dat.zeblon-tmp-Busy00", "rb");
+    ASSERT_NE(busy, nullptr);
+    ASSERT_EQ(flock(fileno(busy), LOCK_EX), 0);
     level = 9;
     saveGame();
     EXPECT_EQ(loadGame(), 8);
-    EXPECT_FALSE(fileExists("./hiscores.dat.tmp"));
-    EXPECT_FALSE(fileExists("./zeblon.cfg.tmp"));
-    EXPECT_FALSE(isLink("savegame.dat.tmp"));
-    EXPECT_FALSE(fileExists("./hiscores.dat")) << "only leftovers go; nothing new is made";
-    Bytes kept = readFile("victim");
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+    for (const Case &c : cases) {
+        EXPECT_EQ(fileExists(c.name), !c.removed) << c.name;
+    }
+    EXPECT_TRUE(isLink("savegame.dat.zeblon-tmp-LiNk00"));
+    EXPECT_EQ(readText("victim"), "keep me");
+    EXPECT_EQ(readText("savegame.dat.zeblon-tmp-Busy00"), "in progress");
+    fclose(busy);
+    EXPECT_FALSE(fileExists(kHiscoreFile)) << "only leftovers go; nothing new is made";
 }

@@ -1,8 +1,8 @@
 // levels_content_test.cpp -- every shipped level 1-34 can be played: a start, an exit, the
 // background and ground of its world, food, sane monster places, no accident forced by the
 // food between toilets, and a route from the start to the exit found by a search over the
-// places the hero can stand, each move played frame by frame with the hero's own jump and
-// walk rules against the level's blocks.
+// places the hero can stand, each move played frame by frame by the game's own walk and lift
+// rules against the level's blocks.
 #include "world_fixture.h"
 
 #include "gfx_sdl2.h"
@@ -102,11 +102,6 @@ struct Lift {
                           // pressed against the ceiling over the lift
 };
 
-// One hero in flight or on foot, moved by the rules of the hero's movement.
-struct Body {
-    int x, xHalf, y, vy, speed, fallTicks, lastRight, lastLeft, jumpHeld;
-};
-
 enum Outcome { STAND, HANG, RIDE, DEAD, GOAL, STUCK };
 
 struct Result {
@@ -115,37 +110,33 @@ struct Result {
     int lift;
 };
 
+// Every move of the search is played by the game itself: the hero's own walk, and the lifts'
+// own catch rule (updatePlatforms), frame by frame against the level's blocks.
 class Explorer {
 public:
     std::vector<Lift> lifts;
     std::set<long> visitedCells;   // cells the hero's centre passed (for the food check)
     int lastFrames = 0;            // frames of the latest move played
     std::vector<int> lastKeys;     // and its keys, frame by frame: 1 left, 2 right, 4 jump
+    Figure hero;
 
+    // The range of every lift, from the game's own platform motion over two full runs.
     Explorer() {
-        for (int p = 0; p < pcount; p++) {
-            Lift l;
-            l.x = platforms[p].x;
-            int y = platforms[p].y, dy = 1;
-            int turns = 0;
-            l.top = l.bottom = y;
-            for (int k = 0; k < 2000 && turns < 2; k++) {
-                y += dy;
-                if ((y & 15) == 0) {
-                    int next = y + 16 * dy;
-                    int turn = y == 224 || y == 0;
-                    if (!turn && l.x >= 0 && l.x < mapLength * 16 && next >= 0 && next <= 239)
-                        turn = blockType(getBlockAtPos(l.x, next)) != 0;
-                    if (turn) {
-                        dy = -dy;
-                        turns++;
-                    }
-                }
-                if (y < l.top)
-                    l.top = y;
-                if (y > l.bottom)
-                    l.bottom = y;
+        std::memset(&hero, 0, sizeof hero);
+        std::vector<Platform> start(platforms, platforms + pcount);
+        Figure nobody;
+        std::memset(&nobody, 0, sizeof nobody);
+        for (int p = 0; p < pcount; p++)
+            lifts.push_back({platforms[p].x, platforms[p].y, platforms[p].y, 0});
+        for (int k = 0; k < 2000; k++) {
+            updatePlatforms(&nobody);
+            for (int p = 0; p < pcount; p++) {
+                lifts[p].top = std::min(lifts[p].top, platforms[p].y);
+                lifts[p].bottom = std::max(lifts[p].bottom, platforms[p].y);
             }
+        }
+        std::copy(start.begin(), start.end(), platforms);
+        for (Lift &l : lifts) {
             // rising, the rider is squashed at an aligned height whose row above the head is
             // solid or lethal
             l.safeTop = l.top;
@@ -156,44 +147,22 @@ public:
                     break;
                 }
             }
-            lifts.push_back(l);
         }
     }
 
-    static int blockType(int code) { return code > 239 ? 1 : block_type[code]; }
-    static int W() { return mapLength * 16; }
-    static int solid(int x, int y, int l) { return isSolidPos(x, y, l); }
     // ground under a foot: a solid block or a ladder, never below the screen
     static int firm(int x, int y) { return y <= 239 && isSolidPos(x, y < 0 ? 0 : y, 1); }
     static int hard(int x, int y) {   // a head-blocking cell: solid, not a ladder
         if (y > 239)
             return 0;
         int c = getBlockAtPos(x, y < 0 ? 0 : y);
-        return c > 239 || blockType(c) == 1;
+        return c > 239 || block_type[c] == 1;
     }
-    static int ladderAt(int x, int y) { return isLadderBlock(x, y); }
-    static int onLadder(const Body &b, int dy) {
-        int px1 = b.x + 4, px2 = b.x + 11, py = b.y + dy;
-        if (px1 < 0)
+    static int onLadder(int x, int y) {
+        if (x + 4 < 0)
             return 0;
-        return (ladderAt(px1, py) && ladderAt(px2, py)) ||
-               (ladderAt(px1, py + 12) && ladderAt(px2, py + 12));
-    }
-    static int spiked(const Body &b) {
-        return isLeathalPos(b.x + 2, b.y + 2) || isLeathalPos(b.x + 13, b.y + 2) ||
-               isLeathalPos(b.x + 13, b.y + 13) || isLeathalPos(b.x + 2, b.y + 13);
-    }
-    // The lift that catches a hero falling at vy, as the platforms test it: the hero's y
-    // within vy / 4 of a height the platform passes.
-    int liftUnder(const Body &b, int vy) const {
-        for (size_t k = 0; k < lifts.size(); k++) {
-            const Lift &l = lifts[k];
-            if (b.x > l.x + 12 || b.x < l.x - 11)
-                continue;
-            if (b.y + 16 >= l.top - (vy >> 2) && b.y + 16 <= l.bottom + (vy >> 2))
-                return (int)k;
-        }
-        return -1;
+        return (isLadderBlock(x + 4, y) && isLadderBlock(x + 11, y)) ||
+               (isLadderBlock(x + 4, y + 12) && isLadderBlock(x + 11, y + 12));
     }
 
     // The keys of frame f of a move (see play).
@@ -219,204 +188,86 @@ public:
         return pre < 0 ? f >= 1 : (f > pre && (d1 < 0 ? landedOnce : f - pre >= d1));
     }
 
-    // The same move played by the game's own walk, without monsters and effects.
-    static Result playInGame(Figure *hero, Place from, int dir, int pre, int d0, int d1) {
-        placeFigure(hero, from.col * 16, from.row * 16);
-        hero->vy = 8;
+    // A lift can be anywhere on its run when the hero comes by: each one whose column and run
+    // hold the hero's feet over open ground waits just under them, the others are out of reach.
+    void liftsUnder(const Figure *h) {
+        int open = !firm(h->x, h->y + 16) && !firm(h->x + 15, h->y + 16);
+        for (size_t k = 0; k < lifts.size(); k++) {
+            const Lift &l = lifts[k];
+            Platform *p = &platforms[k];
+            p->dy = 1;
+            p->y = -1000;
+            if (open && h->x <= l.x + 12 && h->x >= l.x - 11 && h->y + 16 >= l.top && h->y + 16 <= l.bottom)
+                p->y = h->y + 16 - p->dy;   // updatePlatforms moves it by dy first
+        }
+    }
+
+    // Plays one move from an aligned place (fromLift: the lift carrying the hero there, or -1).
+    // pre: frames of walking in dir before the jump (-1: no jump, just one step in dir); the
+    // direction is held from frame d0 to d1 of the flight (d1 -1: until the landing), then
+    // released so the hero glides to the grid.
+    Result play(Place from, int fromLift, int dir, int pre, int d0, int d1) {
+        Figure *h = &hero;
+        placeFigure(h, from.col * 16, from.row * 16);
+        h->vy = 8;
+        killAnims();
         energyLeft = kEnergyFull;
         airLeft = kAirFull;
         last_left = last_right = 0;
-        step = from.col * 16 - 160;
-        if (step > mapLength * 16 - 320)
-            step = mapLength * 16 - 320;
-        if (step < 0)
-            step = 0;
+        step = std::max(0, std::min(from.col * 16 - 160, mapLength * 16 - 320));
+        std::vector<Platform> kept(platforms, platforms + pcount);
+        int startLadder = onLadder(h->x, h->y) ? from.col : -1;
+        int riding = fromLift;   // still carried by the lift the move starts on
         int jumped = 0, landedOnce = 0;
-        for (int f = 0; f < 400; f++) {
-            int l, r, j;
-            controls(f, dir, pre, d0, d1, landedOnce, &l, &r, &j);
-            // items stay in the map without the effects running: an empty belly every frame
-            // keeps the same doughnut from being eaten twenty times, and keeps off the toilets
-            hero->starsEaten = 0;
-            energyLeft = kEnergyFull;
-            walk(hero, l, r, 0, j, 0, step, nullptr, 0);
-            if (hero->dying || hero->y > 240)
-                return {DEAD, {0, 0}, -1};
-            if (haveMadeit(hero))
-                return {GOAL, {0, 0}, -1};
-            if (hero->vy < 0)
-                jumped = 1;
-            Body at = {hero->x, hero->xHalf, hero->y, 0, 0, 0, 0, 0, 0};
-            if (jumped && hero->vy == 0 && onLadder(at, 0))   // caught by a ladder in flight
-                return {HANG, {(hero->x + 4) >> 4, (hero->y + 8) >> 4}, -1};
-            int resting = hero->vy == 8 && hero->fallTicks == 0;
-            if (jumped && resting)
-                landedOnce = 1;
-            if (inputOver(f, pre, d1, landedOnce) && !(l || r) && (hero->x & 15) == 0 &&
-                (hero->y & 15) == 0 && resting &&
-                (firm(hero->x, hero->y + 16) || firm(hero->x + 15, hero->y + 16)))
-                return {STAND, {hero->x >> 4, hero->y >> 4}, -1};
-        }
-        Body now = {hero->x, hero->xHalf, hero->y, 0, 0, 0, 0, 0, 0};
-        if (onLadder(now, 0))   // caught by a ladder on the way: hanging there
-            return {HANG, {(hero->x + 4) >> 4, (hero->y + 8) >> 4}, -1};
-        return {STUCK, {0, 0}, -1};
-    }
-
-    // Plays one move from an aligned place. pre: frames of walking in dir before the jump
-    // (-1: no jump, just one step in dir); the direction is held from frame d0 to d1 of the
-    // flight (d1 -1: until the landing), then released so the hero glides to the grid.
-    Result play(Place from, int fromLift, int dir, int pre, int d0, int d1) {
-        Body b = {from.col * 16, from.col * 32, from.row * 16, 8, 3, 0, 0, 0, 0};
-        int riding = fromLift;            // still carried by the lift the move starts on
-        int startLadder = onLadder(b, 0) ? from.col : -1;
-        int jumped = 0, jumpFrame = -1, landedOnce = 0;
-        int endx0 = endx;
+        Result out = {STUCK, {0, 0}, -1};
         lastKeys.clear();
         for (int f = 0; f < 400; f++) {
             lastFrames = f + 1;
             int l, r, j;
             controls(f, dir, pre, d0, d1, landedOnce, &l, &r, &j);
             lastKeys.push_back(l | r << 1 | j << 2);
-            // airborne flag
-            int A = 0;
-            if (((b.y & 15) || j) && b.x >= 0 && b.x < W())
-                A = !firm(b.x, b.y + 16) && !(b.x + 15 >= W() || firm(b.x + 15, b.y + 16));
-            if (riding >= 0)
-                A = 0;
-            // horizontal movement
-            int xfrac = b.x & 15, heldDir = l || r;
-            if (heldDir)
-                b.lastRight = b.lastLeft = 0;
-            if (r || (!heldDir && b.lastRight && xfrac)) {
-                b.lastRight = 1;
-                if (solid(b.x + 16, b.y, A) || solid(b.x + 16, b.y + 15, A)) {
-                    b.x = (b.x + 7) & ~15;
-                    b.xHalf = 2 * b.x;
-                } else {
-                    if (b.speed > 2 && (solid(b.x + 17, b.y, A) || solid(b.x + 17, b.y + 15, A)))
-                        b.speed = 2;
-                    b.xHalf += b.speed;
-                    b.x = b.xHalf >> 1;
-                    if (!r && (b.x & 15) < xfrac) {
-                        b.x &= ~15;
-                        b.xHalf = 2 * b.x;
-                    }
-                }
-            } else if (!heldDir) {
-                b.lastRight = 0;
-            }
-            if (l || (b.lastLeft && xfrac)) {
-                b.lastLeft = 1;
-                if (solid(b.x - 1, b.y, A) || solid(b.x - 1, b.y + 15, A)) {
-                    b.x = (b.x + 7) & ~15;
-                    b.xHalf = 2 * b.x;
-                } else {
-                    if (b.speed > 2 && (solid(b.x - 2, b.y, A) || solid(b.x - 2, b.y + 15, A)))
-                        b.speed = 2;
-                    b.xHalf -= b.speed;
-                    b.x = b.xHalf >> 1;
-                    if (!l && xfrac < (b.x & 15)) {
-                        b.x = (b.x + 7) & ~15;
-                        b.xHalf = 2 * b.x;
-                    }
-                }
-            } else {
-                b.lastLeft = l;
-            }
-            // jump start
-            int started = 0;
-            if (j && !b.jumpHeld) {
-                int onL = onLadder(b, 0);
-                int supported = firm(b.x, b.y + 16) || b.x + 15 >= W() || firm(b.x + 15, b.y + 16) ||
-                                riding >= 0;
-                int may = 0;
-                if (b.x < 0 || b.x >= W())
-                    may = onL;
-                else if (!supported)
-                    may = onL;
-                else
-                    may = onL || (!hard(b.x, b.y - 2) && b.x + 15 < W() && !solid(b.x + 15, b.y - 2, 0));
-                if (may) {
-                    b.vy = -18;
-                    b.speed = 4;
-                    b.jumpHeld = 1;
-                    riding = -1;
-                    started = 1;
-                    if (!onLadder(b, -2) && (b.x + 8 >= W() || b.x < 0 || solid(b.x + 8, b.y - 2, 1) ||
-                                             solid(b.x, b.y - 2, 1)))
-                        b.vy = 0;
-                    jumped = 1;
-                    jumpFrame = f;
-                }
-            }
-            (void)started;
-            // riding, ladder or gravity
-            if (riding >= 0 && b.x <= lifts[riding].x + 12 && b.x >= lifts[riding].x - 11) {
-                b.vy = 8;
-            } else {
+            // items stay in the map without the effects running: an empty belly every frame
+            // keeps the same doughnut from being eaten twenty times, and keeps off the toilets
+            h->starsEaten = 0;
+            energyLeft = kEnergyFull;
+            if (riding >= 0 && (h->x > lifts[riding].x + 12 || h->x < lifts[riding].x - 11))
+                riding = -1;   // walked off the lift it started on
+            liftsUnder(h);
+            updatePlatforms(h);
+            walk(h, l, r, 0, j, 0, step, nullptr, 0);
+            if (h->vy < 0) {
+                jumped = 1;
                 riding = -1;
-                int onL = onLadder(b, 0);
-                if (onL && startLadder < 0) {
-                    return {HANG, {(b.x + 4) >> 4, (b.y + 8) >> 4}, -1};
-                }
-                if (onL && ((b.x + 4) >> 4) != startLadder) {
-                    return {HANG, {(b.x + 4) >> 4, (b.y + 8) >> 4}, -1};
-                }
-                if (!onL) {
-                    b.fallTicks++;
-                    int ny = b.y + (b.vy >> 2);
-                    int vy0 = b.vy;
-                    b.vy++;
-                    if (b.vy > (b.fallTicks <= 50 ? 11 : 12))
-                        b.vy = b.fallTicks <= 50 ? 11 : 12;
-                    int ground = b.x < 0 || b.x + 15 >= W() || solid(b.x, ny + 16, 1) || solid(b.x + 15, ny + 16, 1);
-                    int lift = vy0 > 0 && !ground ? liftUnder(b, vy0) : -1;
-                    if (lift >= 0 && (jumped || f > 0)) {
-                        b.y = ny;
-                        return {RIDE, {b.x >> 4, (b.y + 8) >> 4}, lift};
-                    }
-                    b.y = ny;
-                    if (b.x < 0 || b.x + 15 >= W() || solid(b.x, ny + 16, 1) || solid(b.x + 15, ny + 16, 1)) {
-                        b.y = ny & ~15;
-                        b.speed = 3;
-                        b.fallTicks = 0;
-                        b.vy = 8;
-                        if (!jumped || f > jumpFrame)
-                            landedOnce = jumped;
-                    }
-                } else {
-                    b.vy = 0;   // hanging on the ladder the move started on
-                }
             }
-            if (b.y > 240)
-                return {DEAD, {0, 0}, -1};
-            if (b.y >= 0 && b.y <= 239) {
-                visitedCells.insert((long)((b.x + 8) >> 4) * 64 + ((b.y + 8) >> 4));
-                if (b.x >= 0 && b.x < W() && getBlockAtPos(b.x, b.y) == 58)
-                    return {GOAL, {0, 0}, -1};
-                if (endx0 != -1 && b.x > endx0)
-                    return {GOAL, {0, 0}, -1};
-                if (spiked(b))
-                    return {DEAD, {0, 0}, -1};
-                // head bump
-                int blocked = b.x < 0 || b.x + 15 >= W() || hard(b.x, b.y) || hard(b.x + 15, b.y);
-                if (blocked || (b.vy < 0 && getBlockAtPos(b.x + 8, b.y) == 84)) {
-                    b.y = (b.y + 15) & ~15;
-                    b.vy = 8;
-                }
+            if (h->dying || h->y > 240) {
+                out = {DEAD, {0, 0}, -1};
+                break;
             }
-            if (!j)
-                b.jumpHeld = 0;
-            // at rest on the grid once the controls are let go
-            if (inputOver(f, pre, d1, landedOnce) && !(l || r) && (b.x & 15) == 0 && (b.y & 15) == 0 && b.vy == 8 &&
-                b.fallTicks == 0 && riding < 0) {
-                int standing = firm(b.x, b.y + 16) || firm(b.x + 15, b.y + 16);
-                if (standing)
-                    return {STAND, {b.x >> 4, b.y >> 4}, -1};
+            if (h->y >= 0 && h->y <= 239)
+                visitedCells.insert((long)((h->x + 8) >> 4) * 64 + ((h->y + 8) >> 4));
+            if (haveMadeit(h)) {
+                out = {GOAL, {0, 0}, -1};
+                break;
+            }
+            if (h->platform >= 0 && h->platform != riding && (jumped || f > 0)) {
+                out = {RIDE, {h->x >> 4, (h->y + 8) >> 4}, h->platform};
+                break;
+            }
+            if (onLadder(h->x, h->y) && ((h->x + 4) >> 4) != startLadder) {
+                out = {HANG, {(h->x + 4) >> 4, (h->y + 8) >> 4}, -1};
+                break;
+            }
+            int resting = h->vy == 8 && h->fallTicks == 0;
+            if (jumped && resting)
+                landedOnce = 1;
+            if (inputOver(f, pre, d1, landedOnce) && !(l || r) && (h->x & 15) == 0 && (h->y & 15) == 0 &&
+                resting && h->platform < 0 && (firm(h->x, h->y + 16) || firm(h->x + 15, h->y + 16))) {
+                out = {STAND, {h->x >> 4, h->y >> 4}, -1};
+                break;
             }
         }
-        return {STUCK, {0, 0}, -1};
+        std::copy(kept.begin(), kept.end(), platforms);
+        return out;
     }
 };
 
@@ -568,9 +419,11 @@ struct Search {
                 if (good.insert(q).second)
                     todo.push_back(q);
         }
+        // A place on a lift is left on the lift's own timing, which the still lifts of the
+        // search do not model: only the places on firm ground or ladders are judged.
         std::vector<Place> bad;
         for (const Place &p : seen)
-            if (!good.count(p))
+            if (!good.count(p) && liftAt(p) < 0)
                 bad.push_back(p);
         return bad;
     }
@@ -600,16 +453,12 @@ protected:
     // the map, the spike traps set), and the hero's first standing place.
     Place load(int n) {
         level = n;
-        killMonsters();
         setStart(16, 100, 0);
-        loadLevel(levelNames[n]);
+        levelStart(&hero, levelNames[n]);
         for (int c = 0; c < mapLength; c++)
             tileScan(c * 16, 0);
         killMonsters();
-        int y = starty;
-        while (y < 240 && !isSolidPos(startx, y + 16, 1))
-            y++;
-        return {startx / 16, y / 16};
+        return {hero.x / 16, hero.y / 16};
     }
 };
 
@@ -775,61 +624,6 @@ TEST_P(LevelsContent, TheExitCanBeReachedFromEveryPlaceOnTheWay) {
     long need = 2L * distance * 40 * 2 / 3;
     long have = kEnergyFull + 3720L * drinks + 7440L * doughnuts;
     EXPECT_LT(need, have) << "the hunger meter runs out before the exit";
-}
-
-TEST_P(LevelsContent, TheSearchMovesAsTheGameDoes) {
-    // Every walk and jump the search counts on, from every place it found, played again by
-    // the game's own movement: the hero must end where the search said.
-    const LevelCase &lc = GetParam();
-    Place start = load(lc.level);
-    Search s;
-    s.run(start);
-    static const int d0s[] = {0, 8, 14};
-    static const int d1s[] = {3, 10, 18, 26, 34, 42, -1};
-    int compared = 0, differ = 0;
-    std::string first;
-    for (const Place &p : s.seen) {
-        Figure b;
-        std::memset(&b, 0, sizeof b);
-        b.x = p.col * 16;
-        b.y = p.row * 16;
-        if (s.liftAt(p) >= 0 || Explorer::onLadder({b.x, 2 * b.x, b.y, 8, 3, 0, 0, 0, 0}, 0) ||
-            !(Explorer::firm(b.x, b.y + 16)))
-            continue;   // lifts move and ladders are climbed: only moves from the ground
-        for (int dir = -1; dir <= 1; dir++)
-            for (int pre = -1; pre <= 10; pre += (pre < 0 ? 1 : 5))
-                for (int d0 : d0s)
-                    for (int d1 : d1s) {
-                        if (pre < 0 && (dir == 0 || d0 != 0 || d1 != 3))
-                            continue;
-                        if (pre >= 0 && d1 >= 0 && d1 <= d0)
-                            continue;
-                        Result m = s.ex.play(p, -1, dir, pre, d0, d1);
-                        if (m.what != STAND)
-                            continue;
-                        // landing on top of a ladder the game's hero may take hold of it
-                        // instead: the search reaches the ladder either way
-                        if (isLadderBlock(m.at.col * 16 + 8, m.at.row * 16 + 24))
-                            continue;
-                        Result g = Explorer::playInGame(&hero, p, dir, pre, d0, d1);
-                        compared++;
-                        int same = g.what == STAND && g.at.col == m.at.col && g.at.row == m.at.row;
-                        // the game's hero may catch the ladder whose top the search lands on
-                        same = same || (g.what == HANG && g.at.col == m.at.col);
-                        if (!same) {
-                            differ++;
-                            if (first.empty())
-                                first = "from (" + std::to_string(p.col) + "," + std::to_string(p.row) +
-                                        ") dir " + std::to_string(dir) + " pre " + std::to_string(pre) +
-                                        " d0 " + std::to_string(d0) + " d1 " + std::to_string(d1) +
-                                        ": search (" + std::to_string(m.at.col) + "," +
-                                        std::to_string(m.at.row) + "), game " + std::to_string(g.what) +
-                                        " (" + std::to_string(g.at.col) + "," + std::to_string(g.at.row) + ")";
-                        }
-                    }
-    }
-    EXPECT_GT(compared, 50);
-    EXPECT_EQ(differ, 0) << "of " << compared << " moves; first: " << first;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelsContent, ::testing::ValuesIn(kLevels),

@@ -4,6 +4,7 @@
 #define MENU_TESTKIT_H
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -32,6 +33,17 @@ inline Bytes readFile(const char *path) {
 inline bool fileExists(const char *path) {
     struct stat st;
     return stat(path, &st) == 0;
+}
+
+// How many of the saves' temporary files ("<file>.zeblon-tmp-XXXXXX") lie in a folder.
+inline int temporariesIn(const char *folder) {
+    int n = 0;
+    DIR *d = opendir(folder);
+    if (!d) return 0;
+    while (struct dirent *e = readdir(d))
+        if (std::string(e->d_name).find(".zeblon-tmp-") != std::string::npos) n++;
+    closedir(d);
+    return n;
 }
 
 inline void writeFile(const char *path, const Bytes &b) {

@@ -375,13 +375,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, RandomFrame,
 
 TEST(PixelConvert, SixteenBitTablesWidenLikeSdlForEveryValue) {
     SDL_PixelFormat *from = SDL_AllocFormat(SDL_PIXELFORMAT_RGB565);
-    static Uint64 pairs[65536];
     for (Uint32 target : {(Uint32)SDL_PIXELFORMAT_RGB888, (Uint32)SDL_PIXELFORMAT_ARGB8888,
                           (Uint32)SDL_PIXELFORMAT_BGR888, (Uint32)SDL_PIXELFORMAT_RGB555}) {
         SDL_PixelFormat *to = SDL_AllocFormat(target);
         PixelConvert conv;
         ASSERT_EQ(pixelConvertInit(&conv, from, to), 1);
-        pixelConvertPairs(&conv, from, to, pairs);
         SDL_Surface *in = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 16, SDL_PIXELFORMAT_RGB565);
         SDL_Surface *out = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, target);
         for (Uint32 p = 0; p < 65536; p++) setRawPixel(in, p & 255, p >> 8, p);
@@ -398,6 +396,44 @@ TEST(PixelConvert, SixteenBitTablesWidenLikeSdlForEveryValue) {
         SDL_FreeFormat(to);
     }
     SDL_FreeFormat(from);
+}
+
+// The conversion the window's pictures go through (eight pixels at a time by arithmetic where
+// the formats allow, else the channel tables) gives SDL's answer for every 16-bit value and
+// for 4-byte words, from any start in a row.
+TEST(PixelConvert, ConvertPixelsGivesSdlsAnswerForEveryValue) {
+    struct Case { Uint32 from, to; } cases[] = {
+        {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_RGB888}, {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_BGR888}, {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_RGB555},
+        {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_RGB565}, {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_RGB565}, {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_RGB888},
+    };
+    std::vector<Uint32> out(65536 + 3);
+    for (const Case &c : cases) {
+        SDL_PixelFormat *from = SDL_AllocFormat(c.from), *to = SDL_AllocFormat(c.to);
+        PixelConvert conv;
+        ASSERT_EQ(pixelConvertInit(&conv, from, to), 1);
+        int bytes = from->BytesPerPixel;
+        std::vector<Uint8> in((size_t)(65536 + 3) * bytes);
+        Uint32 state = 9;
+        for (Uint32 p = 0; p < 65536 + 3; p++) {
+            Uint32 v = bytes == 2 ? p & 0xFFFF : lcg(&state) & 0xFFFFFF;
+            memcpy(&in[(size_t)p * bytes], &v, (size_t)bytes);
+        }
+        for (int start : {0, 3}) {  // off the vector grid too, and a tail shorter than a vector
+            convertPixels(&conv, &in[(size_t)start * bytes], 65536, out.data());
+            for (Uint32 p = 0; p < 65536; p++) {
+                Uint32 v = 0;
+                memcpy(&v, &in[(size_t)(p + start) * bytes], (size_t)bytes);
+                Uint8 r, g, b;
+                SDL_GetRGB(v, from, &r, &g, &b);
+                ASSERT_EQ(out[p], SDL_MapRGB(to, r, g, b))
+                    << SDL_GetPixelFormatName(c.from) << " to " << SDL_GetPixelFormatName(c.to) << " value " << v;
+            }
+        }
+        SDL_FreeFormat(from);
+        SDL_FreeFormat(to);
+    }
 }
 
 TEST(PixelConvert, TwentyFourBitWordsReachOtherLayoutsByteForByte) {
@@ -427,14 +463,13 @@ TEST(PixelConvert, TwentyFourBitWordsReachOtherLayoutsByteForByte) {
     SDL_FreeFormat(from);
 }
 
-// 16-bit pixels into RGB888 words through the lookup table the game builds.
+// 16-bit pixels into RGB888 words, as the game converts them.
 class SixteenBitIntoWords : public ::testing::Test {
 protected:
     void SetUp() override {
         from = SDL_AllocFormat(SDL_PIXELFORMAT_RGB565);
         to = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
         ASSERT_EQ(pixelConvertInit(&conv, from, to), 1);
-        pixelConvertPairs(&conv, from, to, pairs);
     }
     void TearDown() override {
         SDL_FreeFormat(to);
@@ -442,9 +477,7 @@ protected:
     }
     SDL_PixelFormat *from = nullptr, *to = nullptr;
     PixelConvert conv;
-    static Uint64 pairs[65536];
 };
-Uint64 SixteenBitIntoWords::pairs[65536];
 
 // The default mode's doubling from 16 bits into 4-byte pixels, with the destination aligned
 // for whole-vector stores or not, and rows of odd width: every pixel lands in its 2 x 2 block

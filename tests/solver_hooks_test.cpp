@@ -1,6 +1,6 @@
 // solver_hooks_test.cpp -- what the level solver relies on to step copies of a level exactly:
-// monsterPictureTimers does to the monsters what drawing them does, and every block the play
-// writes is reported through blockWritten
+// drawing leaves the actors as they were (their picture timers run in animateActors, which the
+// solver steps too), and every block the play writes is reported through blockWritten
 #include "actors_fixture.h"
 
 #include <vector>
@@ -9,34 +9,39 @@ namespace {
 
 class SolverHooks : public ActorsDrawTest {};
 
-// The same monsters, frame by frame, once drawn and once only timed: the tables must agree.
-TEST_F(SolverHooks, PictureTimersChangeTheMonstersAsDrawingDoes) {
+// Drawing reads the actors only: frame by frame, the monsters and platforms after drawing are
+// those before it, while animateActors runs the chicken's own timers (the solver, which never
+// draws, steps the same function).
+TEST_F(SolverHooks, DrawingTheActorsChangesNothingTheirOwnTimersRunInAnimateActors) {
     floorMap(40);
     step = 0;
     heroAt(16, 208, 8);
     startMonster(200, 208, 7);   // a calm chicken, alarmed when the hero comes near
     startMonster(120, 208, 7);   // alarmed at once: it runs off on its own after 85 frames
-    startMonster(300, 208, 1);   // a walker, untouched by its picture
+    startMonster(300, 208, 1);   // a walker
     startMonster(400, 208, 11);  // the big escape, drawn by the boss sheet
-    Monster start[kMaxMonsters];
-    std::memcpy(start, monst, sizeof monst);
+    platforms[0] = Platform{64, 96, 1, 0};
+    pcount = 1;
     const int kFrames = 400;
-    std::vector<std::vector<Monster>> drawn;
+    int frames0 = 0;
     for (int f = 0; f < kFrames; f++) {
         updateMonsters(&hero);
+        updatePlatforms(&hero);
+        animateActors();
+        Monster before[kMaxMonsters];
+        std::memcpy(before, monst, sizeof monst);
+        Platform lift = platforms[0];
+        drawPlatforms();
         drawMonsters();
-        drawn.push_back(std::vector<Monster>(monst, monst + kMaxMonsters));
+        ASSERT_EQ(std::memcmp(monst, before, sizeof monst), 0) << "frame " << f;
+        ASSERT_EQ(std::memcmp(&platforms[0], &lift, sizeof lift), 0) << "frame " << f;
+        frames0 += platforms[0].frame == 0;
     }
     int fled = 0;
-    for (const Monster &m : drawn.back())
-        fled += m.kind == 7 && (m.aux == 3 || !m.active);
-    EXPECT_GE(fled, 1) << "the alarmed chicken ran off: the drawing's timer was exercised";
-    std::memcpy(monst, start, sizeof monst);
-    for (int f = 0; f < kFrames; f++) {
-        updateMonsters(&hero);
-        monsterPictureTimers();
-        ASSERT_EQ(std::memcmp(monst, drawn[f].data(), sizeof monst), 0) << "frame " << f;
-    }
+    for (int i = 0; i < kMaxMonsters; i++)
+        fled += monst[i].kind == 7 && (monst[i].aux == 3 || !monst[i].active);
+    EXPECT_GE(fled, 1) << "the alarmed chicken ran off by its own timer";
+    EXPECT_EQ(frames0, kFrames / 16) << "the lift's picture counter runs through 16 values";
 }
 
 std::vector<int> written;

@@ -537,3 +537,102 @@ TEST_F(Program, ScreenshotAtTheFirstReadOfALevelSavesThePictureStillShown)
 }
 
 }  // namespace
+
+// Output the player asked for is never cut short quietly: a demo recording, a trace or the
+// level-start notes that cannot be written (a full disk: /dev/full, or a file-size limit)
+// end the run with status 1 and a message naming the file; a screenshot that cannot be
+// written is only a line in zeblon.log, and leaves no half picture behind.
+TEST_F(Program, OutputThatCannotBeWrittenIsAnError)
+{
+    linkData();
+    writeText("intro.demo", kIntroDemo);
+    std::string many = "zeblon-demo 1\nseed 5\n";
+    for (int t = 1; t <= 120; t++) many += std::to_string(t) + " joyaxis 3 " + std::to_string(t) + "\n";
+    many += "200 end\n";
+    writeText("many.demo", many);
+    writeText("shot.demo", "zeblon-demo 1\nseed 3\n10 keydown 69 0\n11 keyup 69 0\n40 end\n");
+    const char *source = getenv("ZEBLON_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::string level2 = std::string(source) + "/tests/demos/levels/level02.demo";
+    const char *kFull = "No space left on device";
+    const char *kTooLarge = "File too large";
+    struct Case {
+        const char *what;
+        std::string prefix;  // shell words before the program: a size limit, the environment
+        std::string args;
+        int status;
+        std::string message;  // in the output
+    } cases[] = {
+        {"recording to a full disk", "", "-w -timedemo intro.demo -record /dev/full", 1,
+         std::string("Unable to write demo: /dev/full: ") + kFull},
+        {"recording cut by a size limit", "ulimit -f 1;", "-w -timedemo many.demo -record again.demo", 1,
+         std::string("Unable to write demo: again.demo: ") + kTooLarge},
+        {"trace to a full disk", "", "-w -timedemo intro.demo -trace /dev/full", 1,
+         std::string("Unable to write trace: /dev/full: ") + kFull},
+        {"trace cut by a size limit", "ulimit -f 1;", "-w -timedemo intro.demo -trace t.txt", 1,
+         std::string("Unable to write trace: t.txt: ") + kTooLarge},
+        {"level starts to a full disk", "ZEBLON_LEVEL_STARTS=/dev/full", "-w -timedemo '" + level2 + "'", 1,
+         std::string("Unable to write level starts: /dev/full: ") + kFull},
+        {"screenshot cut by a size limit", "ulimit -f 8;", "-t -timedemo shot.demo", 0, "timedemo: "},
+    };
+    // Saving the level before level 2 lets its demo CONTINUE there.
+    const unsigned char save[4] = {0x12, 1 ^ 0x34, 0x34, 1 ^ 0x12};
+    for (const Case &c : cases) {
+        writeText("savegame.dat", std::string((const char *)save, 4));
+        remove("zeblon.log");
+        std::string cmd = "trap '' XFSZ; " + c.prefix + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 " +
+                          buildDir() + "/zeblon " + c.args + " > out.txt 2>&1";
+        int status = system(cmd.c_str());
+        int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::string out = readFile("out.txt");
+        EXPECT_EQ(code, c.status) << c.what << ": " << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.what << ": " << out;
+    }
+    EXPECT_NE(readFile("zeblon.log").find("screenshot not saved: screenshots/zeblon-0000.bmp: " +
+                                          std::string(kTooLarge)),
+              std::string::npos);
+    struct stat st;
+    EXPECT_NE(stat("screenshots/zeblon-0000.bmp", &st), 0) << "no half picture";
+    // The recording keeps what fitted (each event is flushed as it is made).
+    std::string again = readFile("again.demo");
+    EXPECT_EQ(again.rfind("zeblon-demo 1\nseed 5\n", 0), 0u) << again;
+    EXPECT_LE(again.size(), 512u);
+}
+
+// FIFOs in place of every file the game opens at start, and of its archives and demos: the
+// game never waits on one. Its own files count as missing (the intro demo plays through), a
+// FIFO archive is a missing archive, a FIFO or oversized demo a clear refusal.
+TEST_F(Program, FifosAndHugeFilesNeverHoldTheStart)
+{
+    ASSERT_EQ(symlink((buildDir() + "/maps").c_str(), "maps"), 0);
+    ASSERT_EQ(mkdir("data", 0755), 0);
+    for (const char *a : {"gfx", "maps", "music", "sound"}) {
+        std::string archive = std::string("data/") + a + ".qva";
+        ASSERT_EQ(symlink((buildDir() + "/" + archive).c_str(), archive.c_str()), 0);
+    }
+    writeText("intro.demo", kIntroDemo);
+    for (const char *name : {"zeblon.cfg", "hiscores.dat", "savegame.dat", "zeblon.log", "gamecontrollerdb.txt",
+                             "font.bmp", "fifo.demo"})
+        ASSERT_EQ(mkfifo(name, 0644), 0) << name;
+    Outcome r = run("-w -timedemo intro.demo");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("timedemo: "), std::string::npos) << r.output;
+
+    r = run("-w -timedemo fifo.demo");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Unable to read demo: fifo.demo: not a regular file"), std::string::npos) << r.output;
+
+    ASSERT_EQ(truncate("intro.demo", (64 << 20) + 1), 0);
+    r = run("-w -timedemo intro.demo");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Unable to read demo: intro.demo: 67108865 bytes, more than a demo may hold"),
+              std::string::npos)
+        << r.output;
+
+    ASSERT_EQ(remove("data/gfx.qva"), 0);
+    ASSERT_EQ(mkfifo("data/gfx.qva", 0644), 0);
+    writeText("intro.demo", kIntroDemo);
+    r = run("-w -timedemo intro.demo");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Error loading gfx file"), std::string::npos) << r.output;
+}

@@ -10,6 +10,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "files.h"
 #include "winqva.h"
 
 namespace {
@@ -275,6 +276,26 @@ TEST_F(Archive, StatedSizesBeyondWhatDeflateCanMakeAreRefused)
     EXPECT_EQ(load("zeros", "bin", QVA_MAPS), std::string(zeros.size(), '\0'));
     EXPECT_EQ(load("bomb", "bin", QVA_MAPS), "<null>");
     EXPECT_EQ(load("huge", "bin", QVA_MAPS), "<null>");
+}
+
+// A small archive can state a huge entry within deflate's ratio (a megabyte of stored bytes
+// may claim a gigabyte); an entry above the bound of any asset (16 MiB, far above ours) is
+// refused before its buffer is taken. At the bound it loads.
+TEST_F(Archive, EntriesAboveTheAssetBoundAreRefused)
+{
+    const size_t bound = (size_t)fileKinds[FILE_ASSET].maxBytes;
+    std::vector<HandEntry> entries = {
+        {"atbound.bmp", Bytes(bound, 0), 0, 0, 0},
+        {"over.bmp", Bytes(bound + 1, 0), 0, 0, 0},
+    };
+    writeFile("data/gfx.qva", buildArchive(entries));
+    openArchives();
+    int size = 0;
+    unsigned char *data = loadQVAFile(QVA_GFX, "atbound", "bmp", &size);
+    EXPECT_NE(data, nullptr);
+    EXPECT_EQ((size_t)size, bound);
+    free(data);
+    EXPECT_EQ(loadQVAFile(QVA_GFX, "over", "bmp", &size), nullptr);
 }
 
 TEST_F(Archive, TruncatedDirectoryKeepsOnlyWholeEntries)

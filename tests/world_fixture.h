@@ -99,23 +99,19 @@ protected:
     }
 
     void SetUp() override {
-        killMonsters();
-        killAnims();
+        // The game's own level start, up to the map, which each test writes in memory.
+        level = 1;
+        resetWorld();
         pcount = 0;
         step = 0;
         endx = -1;
-        level = 1;
         lives = 3;
         score = 0;
-        energyLeft = kEnergyFull;
-        airLeft = kAirFull;
         t2go = 0;
         messageString[0] = 0;
         pooAction = 0;
-        last_left = last_right = 0;
         for (int k = 0; k < 7; k++)
             cheatStruct[k] = 0;
-        boss_state = kBossInactive;
         setStart(16, 100, 0);
         seedGameRandom(4711);
         std::memset(&hero, 0, sizeof hero);

@@ -8,10 +8,11 @@ only, collected inside run()) and prints one line:
 
 each a count of instructions per presented frame (millions, three decimals), loads being the
 one-off level, music and effect loading averaged over the frames. The split:
-  present  SDL_RenderClear + SDL_RenderCopy + SDL_RenderPresent called by flipScreen
-  upload   SDL_LockTexture + SDL_UnlockTexture (+ SDL_UpdateTexture) called by flipScreen
-  scaling  filterFrame or doubleChangedPixels called by the presentation (format conversion,
-           2x filters; the default mode's doubling of what changed)
+  present  SDL_RenderClear + SDL_RenderCopy + SDL_RenderPresent, or SDL_UpdateWindowSurface
+           (+ Rects: the bands that changed) called by the presentation
+  upload   SDL_LockTexture + SDL_UnlockTexture (+ SDL_UpdateTexture) called by the presentation
+  scaling  filterFrame or scalePicture called by the presentation (format conversion, the
+           enlargement and the filters of what changed, the borders)
   drawing  the level picture, the menu and every other screen's drawing into the game
            surface: drawScreen and the other drawers, less the presentation they call
   logic    everything else in the game loop
@@ -24,7 +25,11 @@ DRAWERS = ("drawScreen", "drawMainMenuItems", "drawMainMenu", "drawTally", "show
            "drawPauseMenu", "drawOptionsMenu", "drawHiscores")
 LOADERS = ("loadLevel", "loadMusic", "loadSFX", "loadHiscores", "stopMusic", "loadGame",
            "saveGame", "setBackground")
-PRESENT = ("SDL_RenderClear", "SDL_RenderCopy", "SDL_RenderPresent")
+PRESENT = ("SDL_RenderClear", "SDL_RenderCopy", "SDL_RenderPresent", "SDL_UpdateWindowSurface",
+           "SDL_UpdateWindowSurfaceRects")
+SCALING = ("filterFrame", "scalePicture", "SDL_FillRect")
+# The presentation's own functions (the static ones may be inlined into flipScreen).
+PRESENTERS = ("flipScreen", "presentPicture", "presentInWindow", "gfxRepaint")
 UPLOAD = ("SDL_LockTexture", "SDL_UnlockTexture", "SDL_UpdateTexture")
 
 
@@ -96,10 +101,9 @@ def main():
         sys.exit("bench-callgrind: no presented frame in " + sys.argv[1])
     total = incl["run"]
     flip = total_into("flipScreen")
-    present = called_by("flipScreen", PRESENT)
-    upload = called_by("flipScreen", UPLOAD)
-    scaling = sum(cost for (a, b), cost in edges.items()
-                  if b in ("filterFrame", "doubleChangedPixels") and a in ("flipScreen", "fillPicture"))
+    present = sum(called_by(p, PRESENT) for p in PRESENTERS)
+    upload = sum(called_by(p, UPLOAD) for p in PRESENTERS)
+    scaling = sum(called_by(p, SCALING) for p in PRESENTERS)
     # Share of each function's cost spent presenting or pacing (flipScreen, controlFPS),
     # passed up the call graph in proportion to the calls' costs.
     callees = collections.defaultdict(list)

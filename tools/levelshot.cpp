@@ -124,21 +124,15 @@ static void label(SDL_Surface *s, const char *text, int x, int y) {
 // One level into a strip, by the game's drawing functions; returns 0 or -1.
 static int shoot(const std::string &levelArg, int levelNo, const std::string &outPath,
                  const Options &opt) {
-    // The state the game loop sets up at a level start.
+    // The game's own level start.
     level = levelNo;
     for (int k = 0; k < 7; k++)
         cheatStruct[k] = 0;
-    energyLeft = kEnergyFull;
-    drawBackground = 1;
-    killMonsters();
-    killAnims();
-    boss_Init();
-    if (level == kBossLevel)
-        bossSetState(kBossWaiting);
     setStart(16, 100, 0);
     seedGameRandom(4711);   // the same food and water phases every time
-    loadLevel(levelArg.empty() ? nullptr : levelArg.c_str());
-    setBackground();
+    Figure hero;
+    memset(&hero, 0, sizeof hero);
+    levelStart(&hero, levelArg.empty() ? nullptr : levelArg.c_str());
 
     // Every monster at its start place: the one the level start placed, and for every other
     // column the scan the game runs when the column scrolls in (the table holds only 32).
@@ -155,13 +149,8 @@ static int shoot(const std::string &levelArg, int levelNo, const std::string &ou
         killMonsters();
     }
 
-    // The hero stands on the first floor below the start marker, as the game places it.
-    Figure hero;
-    memset(&hero, 0, sizeof hero);
-    int heroY = starty;
-    while (heroY < kScreenHeight && !isSolidPos(startx, heroY + 16, 1))
-        heroY++;
-    placeFigure(&hero, startx, heroY);
+    // The hero on its start place, as the game puts it, the title's map included.
+    placeAtStart(&hero);
 
     int width = mapLength * kCell;
     int height = kScreenHeight + (opt.ruler ? kRulerHeight : 0);
@@ -184,6 +173,7 @@ static int shoot(const std::string &levelArg, int levelNo, const std::string &ou
         else
             fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, DRED);
         drawTiles(opt.tick, 0);
+        animateActors();   // one shown frame per window: the lifts' and the boss's pictures step
         drawPlatforms();
         // monsters near this window, at most a table's worth per pass
         size_t next = 0;

@@ -181,75 +181,15 @@ void noteWrite(int cell) { journal.push_back(cell); }
 
 typedef std::vector<std::pair<int, int>> Delta;   // cells that differ from baseMap: cell, block
 
-struct Snap {
-    Figure hero;
-    Monster monst[kMaxMonsters];
-    Platform platforms[kMaxPlatforms];
-    Anim aos[kMaxAnims];
-    Monster boss;
-    int bossState, bossEnergy, bossCircle;
-    int energy, air, inWater, score, lives, t2go, step, lastL, lastR, startx, starty, startf;
-    int drawBg, pooAction, stars, frame;
-    unsigned rng;
-};
+typedef WorldSnapshot Snap;   // the game's own snapshot; the map cells are kept as a Delta
 
 const Delta *applied = nullptr;   // the delta mapData holds now
 const Delta kNoDelta;
 
-void save(Snap *s) {
-    s->hero = hero;
-    memcpy(s->monst, monst, sizeof monst);
-    memcpy(s->platforms, platforms, sizeof(Platform) * pcount);
-    memcpy(s->aos, aos, sizeof aos);
-    s->boss = bossMonster;
-    s->bossState = boss_state;
-    s->bossEnergy = bossEnergy;
-    s->bossCircle = bossCircleIndex;
-    s->energy = energyLeft;
-    s->air = airLeft;
-    s->inWater = flagInWater;
-    s->score = score;
-    s->lives = lives;
-    s->t2go = t2go;
-    s->step = step;
-    s->lastL = last_left;
-    s->lastR = last_right;
-    s->startx = startx;
-    s->starty = starty;
-    s->startf = startf;
-    s->drawBg = drawBackground;
-    s->pooAction = pooAction;
-    s->stars = stars;
-    s->frame = frameNo;
-    s->rng = gameRandomState();
-}
+void save(Snap *s) { snapshotWorld(s, &hero, frameNo); }
 
 void restore(const Snap &s, const Delta &d) {
-    hero = s.hero;
-    memcpy(monst, s.monst, sizeof monst);
-    memcpy(platforms, s.platforms, sizeof(Platform) * pcount);
-    memcpy(aos, s.aos, sizeof aos);
-    bossMonster = s.boss;
-    boss_state = s.bossState;
-    bossEnergy = s.bossEnergy;
-    bossCircleIndex = s.bossCircle;
-    energyLeft = s.energy;
-    airLeft = s.air;
-    flagInWater = s.inWater;
-    score = s.score;
-    lives = s.lives;
-    t2go = s.t2go;
-    step = s.step;
-    last_left = s.lastL;
-    last_right = s.lastR;
-    startx = s.startx;
-    starty = s.starty;
-    startf = s.startf;
-    drawBackground = s.drawBg;
-    pooAction = s.pooAction;
-    stars = s.stars;
-    frameNo = s.frame;
-    seedGameRandom(s.rng);
+    restoreWorld(&s, &hero, &frameNo);
     if (applied != &d) {
         if (applied)
             for (auto &c : *applied)
@@ -294,7 +234,7 @@ int stepFrame(int bits) {
     jump = (bits & B_JUMP) != 0 || (up && cfgUp2Jump);
     space = 0;
     playFrame(&hero, &savedTempo);
-    monsterPictureTimers();
+    animateActors();
     frameNo++;
     if (t2go > 0)
         t2go--;
@@ -829,20 +769,7 @@ void startLevel(int lev, unsigned random) {
     lives = 3;
     score = 0;
     setStart(16, 100, 0);
-    energyLeft = kEnergyFull;
-    drawBackground = 1;
-    killMonsters();
-    killAnims();
-    boss_Init();
-    if (lev == kBossLevel)
-        bossSetState(kBossWaiting);
-    last_left = last_right = 0;
-    loadLevel(levelNames[lev]);
-    int y = starty;
-    while (y < 240 && !isSolidPos(startx, y + 16, 1))
-        y++;
-    placeFigure(&hero, startx, y);
-    airLeft = kAirFull;
+    levelStart(&hero, levelNames[lev]);
     seedGameRandom(random);
     savedTempo = 0;
     frameNo = 0;
@@ -1250,9 +1177,9 @@ int main(int argc, char **argv) {
         printField();
         fieldCells = nullptr;
     }
-    // the start freeze: nothing moves, the drawing still runs the chicken's timers
+    // the start freeze: nothing moves but the chicken's own timers
     for (int i = 0; i < kLevelFreeze; i++) {
-        monsterPictureTimers();
+        animateActors();
         frameNo++;
         if (t2go > 0)
             t2go--;
