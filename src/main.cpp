@@ -19,6 +19,7 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <sys/stat.h>
 #include "hiscores.h"
 
 // In a browser the working folder lives in the page's memory. Our own files go to "save",
@@ -28,9 +29,11 @@ static const char kBrowserSaveFolder[] = "save";
 
 static void storeSavesInBrowser()
 {
-    emscripten_run_script("FS.syncfs(false, function (err) {"
+    // Our page queues the copies (one at a time); any other page copies at once.
+    emscripten_run_script("if (Module.storeSaves) Module.storeSaves();"
+                          "else FS.syncfs(false, function (err) {"
                           "  if (err) console.warn('zeblon: the browser did not keep the save: ' + err);"
-                          "})");
+                          "});");
 }
 #endif
 
@@ -171,6 +174,9 @@ int gameMain(int argc, char **argv)
 #ifdef __EMSCRIPTEN__
     configFolder = kBrowserSaveFolder;
     fileSavedHook = storeSavesInBrowser;
+    // Emscripten's C library starts with a umask of 0777: every file we make would be stored
+    // without read permission and refused to the next page. The usual one instead.
+    umask(022);
 #endif
     loadGfxConfig();
     parseCommandLine(argc, argv, &options);
