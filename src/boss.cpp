@@ -194,7 +194,7 @@ void updateBoss(Figure *fig) {
         b->life = 63 + (gameRandom() & 63);
         playSFX(kSfxBossHit);
         if (bossEnergy <= 0)
-            fig->madeIt = 1;
+            fig->madeIt = LEVEL_EXIT;
     }
 }
 

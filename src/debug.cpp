@@ -30,7 +30,8 @@ int gameRandom()
 // ==== cheats [menus] ====
 #include "main.h"
 
-int cheatStruct[7];
+int cheatStruct[kCheatSlots];
+int cheatPosition;
 
 // Our four sequences, one direction per typed code (16 left, 32 right, 64 down, 128 up).
 const int cheatCodes[24] = {
@@ -46,7 +47,7 @@ static const int kCheatCount = 4;    // sequences followed side by side
 
 int checkCheatKey(int code)
 {
-    int p = cheatStruct[6] & 0xFF;
+    int p = cheatPosition;
     if (p >= kCheatLength)
         p = 0;
     int matched = -1;  // highest-numbered sequence still matching after this code
@@ -60,19 +61,25 @@ int checkCheatKey(int code)
         // The code that broke the attempt does not begin the next one.
         for (int j = 0; j < kCheatCount; j++)
             indexesToCheck[j] = 1;
-        cheatStruct[6] &= ~0xFF;
+        cheatPosition = 0;
         return 0;
     }
     p++;
-    cheatStruct[6] = (cheatStruct[6] & ~0xFF) | p;
+    cheatPosition = p;
     if (p < kCheatLength)
         return 0;
     for (int j = 0; j < kCheatCount; j++)
         indexesToCheck[j] = 1;
-    cheatStruct[6] &= ~0xFF;
+    cheatPosition = 0;
     cheatStruct[matched] = 1;
-    if (matched == 1)
+    if (matched == CHEAT_SIX_LIVES)
         lives = 6;
     return 1;
+}
+
+void clearCheats() {
+    for (int k = 0; k < kCheatSlots; k++)
+        cheatStruct[k] = 0;
+    cheatPosition = 0;
 }
 // ==== end cheats [menus] ====

@@ -16,11 +16,23 @@ unsigned gameRandomState();   // the generator's whole state: seedGameRandom(it)
 // ==== end error [foundation] ====
 
 // ==== cheats [menus] ====
-extern int cheatStruct[7];              // 0 no hazards, 1 six lives, 2 full belly, 3 fast, 4 skip-level offer, 5 skip now, 6 sequence position (low byte)
+// The cheat flags, 1 while on; cleared when a game run starts.
+enum CheatSlot {
+    CHEAT_NO_HAZARDS = 0,   // lethal blocks load as solid ground
+    CHEAT_SIX_LIVES = 1,    // six lives at every new game
+    CHEAT_FULL_BELLY = 2,   // the full-bellied look and its slower walk
+    CHEAT_FAST = 3,         // walking speed 4
+    CHEAT_SKIP_OFFER = 4,   // the pause menu offers SKIP LEVEL
+    CHEAT_SKIP_NOW = 5,     // the game loop ends the level as skipped
+    kCheatSlots = 6,
+};
+extern int cheatStruct[kCheatSlots];    // CheatSlot flags
+extern int cheatPosition;               // directions of the current attempt matched so far, 0..5
 extern const int cheatCodes[24];        // four six-direction sequences, sequence j position p at 6 j + p
 extern unsigned char indexesToCheck[4]; // 1 while that sequence still matches the current attempt
 
 int checkCheatKey(int code);            // feed one typed direction; 1 when it completed a sequence
+void clearCheats();                     // every flag off, no attempt under way
 // ==== end cheats [menus] ====
 
 #endif

@@ -71,7 +71,7 @@ FILE *openInput(const char *path, FileKind kind, long long *size, const char **p
     return f;
 }
 
-unsigned char *readInput(const char *path, FileKind kind, int *size)
+unsigned char *readInputFile(const char *path, FileKind kind, int *size)
 {
     if (size)
         *size = 0;

@@ -32,7 +32,7 @@ FILE *openInput(const char *path, FileKind kind, long long *size, const char **p
 
 // The whole of an input in a new buffer (the caller frees it), *size its length; null when
 // the file is missing, refused or empty.
-unsigned char *readInput(const char *path, FileKind kind, int *size);
+unsigned char *readInputFile(const char *path, FileKind kind, int *size);
 
 // Appends one line (a newline is added) to "zeblon.log" in the working directory. The log is
 // opened without blocking and only a plain file or a character device (a link to /dev/null)

@@ -125,12 +125,9 @@ void drawTiles(int tick, int plane) {
             int image;
             switch (code) {
             case 160:
-            case 161: {
-                SDL_Surface *w = wblocks[t8 & 3][code - 160];
-                if (w)
-                    blitImage(w, sx, 16 * r, screen);
+            case 161:
+                drawWBlock(c * kCell, kCell * r, t8, code - 160);
                 continue;
-            }
             case 127: case 147: image = 127 + 20 * (t8 & 1); break;
             case 167: case 168: image = 167 + (t8 & 1); break;
             case 42: image = 184 + ((v / 8) & 3); break;
@@ -226,8 +223,8 @@ static const int toiletImages[kToiletEnd / 16] = {
 };
 static_assert(sizeof(toiletImages) / sizeof(toiletImages[0]) == kToiletEnd / 16, "12 phases");
 
-static int normalSpeed() { return cheatStruct[3] ? kSpeedFast : 3; }   // fast cheat
-static int fullBelly(const Figure *fig) { return fig->starsEaten > 15 || cheatStruct[2]; }
+static int normalSpeed() { return cheatStruct[CHEAT_FAST] ? kSpeedFast : 3; }   // fast cheat
+static int fullBelly(const Figure *fig) { return fig->starsEaten >= kBellyFullWarning || cheatStruct[CHEAT_FULL_BELLY]; }
 static inline int inMapX(int x) { return x >= 0 && x < mapLength * kCell; }
 
 // Ground under a foot: any code above the map blocks, solid or ladder; nothing below the screen.
@@ -287,15 +284,15 @@ void setDeath(int cause) {
 
 void placeFigure(Figure *fig, int x, int y) {
     fig->active = 1;
-    fig->sprite = cheatStruct[2] ? 241 : 24;
+    fig->sprite = cheatStruct[CHEAT_FULL_BELLY] ? 241 : 24;
     fig->speed = normalSpeed();
     fig->x = x;
     fig->y = y;
     fig->xHalf = 2 * x;
     fig->deathSound = -1;
     fig->platform = -1;
-    fig->dying = 0;
-    fig->madeIt = 0;
+    fig->dying = DEATH_NONE;
+    fig->madeIt = LEVEL_PLAYING;
     fig->onGate = 0;
     fig->bounce = 0;
     fig->vy = 0;
@@ -305,7 +302,7 @@ void placeFigure(Figure *fig, int x, int y) {
     fig->starsEaten = 0;
     fig->boostTimer = 0;
     fig->hurtTimer = 0;
-    fig->toiletState = 0;
+    fig->toiletState = TOILET_NONE;
 }
 
 void killFigure(Figure *fig, int cause) {
@@ -324,25 +321,25 @@ void killFigure(Figure *fig, int cause) {
     fig->speed = normalSpeed();
     fig->waitTicks = 0;
     if (cause == KILL_SPIKES) {
-        fig->dying = 3;
+        fig->dying = DEATH_SPIKED;
         fig->waitTicks = 20;
     } else if (cause == KILL_SQUASH) {
-        fig->dying = 2;
+        fig->dying = DEATH_SQUASHED;
         fig->waitTicks = 160;
         setDeath(cause);
     } else if (cause == KILL_DROWN) {
-        fig->dying = 4;
+        fig->dying = DEATH_DROWNED;
     } else if (cause == KILL_OVEREAT || cause > 0) {
-        fig->dying = 1;
+        fig->dying = DEATH_FLOAT;
         setDeath(cause);
     } else {
-        fig->dying = 1;                 // fell out of the level: floats back up in silence
+        fig->dying = DEATH_FLOAT;                 // fell out of the level: floats back up in silence
     }
 }
 
 int haveMadeit(Figure *fig) { return fig->active && fig->madeIt; }
 
-int isActive(Figure *fig) { return fig->active && !fig->dying && fig->toiletState != 2; }
+int isActive(Figure *fig) { return fig->active && !fig->dying && fig->toiletState != TOILET_SITTING; }
 
 int isWet(Figure *fig) {
     int cx = fig->x + 8, cy = fig->y + 8;
@@ -373,16 +370,16 @@ void eatStar(Figure *fig) {
     addScore(10);
     fig->starsEaten++;
     switch (fig->starsEaten) {
-    case 16:                            // the belly warns: time to find a toilet
+    case kBellyFullWarning:             // the belly warns: time to find a toilet
         t2go = 120;
         playSFX(HERO_SND_BELLYNOISE);
         break;
-    case 18:
-        fig->toiletState = 1;
+    case kBellyFart:
+        fig->toiletState = TOILET_FARTING;
         fig->toiletTicks = 0;
         playSFX(HERO_SND_FART);
         break;
-    case 20:
+    case kBellyBurst:
         playSFX(HERO_SND_FOODOVERKILL);
         if (!fig->dying)
             killFigure(fig, KILL_OVEREAT);
@@ -419,9 +416,9 @@ static void toiletStep(Figure *fig) {
     int c = ++fig->toiletTicks;
     if (c >= kToiletEnd) {
         fig->starsEaten = 0;
-        fig->toiletState = 0;
+        fig->toiletState = TOILET_NONE;
         // A walking picture: the next frame's walk step turns it into a standing one.
-        if (cheatStruct[2])
+        if (cheatStruct[CHEAT_FULL_BELLY])
             fig->sprite = last_right == 1 ? 242 : 246;
         else
             fig->sprite = last_right == 1 ? 5 : 1;
@@ -504,9 +501,9 @@ static void levelChecks(Figure *fig) {
 
     // exit
     if (inMapX(x) && getBlockAtPos(x, y) == BLOCK_EXIT)
-        fig->madeIt = 1;
+        fig->madeIt = LEVEL_EXIT;
     else if (endx != -1 && x > endx)
-        fig->madeIt = 1;
+        fig->madeIt = LEVEL_EXIT;
 
     // spikes: a 2-pixel inset lets the hero brush their edges
     if (fig->boostTimer == 0 &&
@@ -543,10 +540,8 @@ static void levelChecks(Figure *fig) {
     int cx = px & ~15, cy = py & ~15;
     int code = getBlockAtPos(px, py);
     if (code == BLOCK_LIFE) {
-        if (startAnim(cx, cy, ANIM_PICKUP) && lives <= kMaxLives - 1) {
-            playSFX(HERO_SND_1UP);
-            lives++;
-        }
+        if (startAnim(cx, cy, ANIM_PICKUP))
+            addLife();
     }
     if (code == BLOCK_DRINK || code == BLOCK_DOUGHNUT) {
         increaseEnergy(code == BLOCK_DRINK ? kDrinkEnergy : kDoughnutEnergy);
@@ -554,13 +549,13 @@ static void levelChecks(Figure *fig) {
             playSFX(code == BLOCK_DRINK ? HERO_SND_DRINK : HERO_SND_DOUGHNUT);
         eatStar(fig);
     }
-    if (getBlockAtPos(px, py) == BLOCK_TOILET && fig->starsEaten > 0 && fig->toiletState == 0) {
+    if (getBlockAtPos(px, py) == BLOCK_TOILET && fig->starsEaten > 0 && fig->toiletState == TOILET_NONE) {
         setX(fig, (x + 8) & ~15);
         fig->y = (y + 8) & ~15;
         t2go = 0;
         fig->toiletTicks = 0;
         fig->starsEaten = 0;
-        fig->toiletState = 2;
+        fig->toiletState = TOILET_SITTING;
         playSFX(HERO_SND_OPENDOOR);
     }
 
@@ -745,12 +740,12 @@ void walk(Figure *fig, int left, int right, int up, int jump, int crawl, int vie
           ModPlugFile *music, int savedTempo) {
     // 1. dispatch: dying and toilet heroes run their own steps only
     if (fig->dying) {
-        if (fig->toiletState == 2)
+        if (fig->toiletState == TOILET_SITTING)
             toiletStep(fig);
         deathStep(fig);
         return;
     }
-    if (fig->toiletState == 2) {
+    if (fig->toiletState == TOILET_SITTING) {
         toiletStep(fig);
         bottomCheck(fig);
         return;
@@ -782,16 +777,16 @@ void walk(Figure *fig, int left, int right, int up, int jump, int crawl, int vie
     int ran = moveSideways(fig, left, right, airborne, viewStep);
 
     // 5. walking animation and energy
-    int base = cheatStruct[2] ? 241 : 0;
+    int base = cheatStruct[CHEAT_FULL_BELLY] ? 241 : 0;
     if (ran == 1) {
         fig->animTick++;
-        fig->sprite = fig->starsEaten > 15 ? 242 + ((fig->animTick / 4) & 3)
+        fig->sprite = fig->starsEaten >= kBellyFullWarning ? 242 + ((fig->animTick / 4) & 3)
                                            : base + ((fig->animTick / 4) & 3) + 1;
     }
     if (ran & 2) {
         if (!(ran & 1))
             fig->animTick--;
-        fig->sprite = fig->starsEaten > 15 ? 246 + ((fig->animTick / 4) & 3)
+        fig->sprite = fig->starsEaten >= kBellyFullWarning ? 246 + ((fig->animTick / 4) & 3)
                                            : base + ((fig->animTick / 4) & 3) + 5;
     }
     if (ran) {
@@ -814,12 +809,12 @@ void walk(Figure *fig, int left, int right, int up, int jump, int crawl, int vie
     }
 
     // 6. fart animation, over the walking picture
-    if (fig->starsEaten > 17 && fig->toiletState == 1) {
+    if (fig->starsEaten >= kBellyFart && fig->toiletState == TOILET_FARTING) {
         fig->toiletTicks++;
         int c = fig->toiletTicks >> 4;
         if (c > 2) {
             fig->sprite = 241;
-            fig->toiletState = 0;
+            fig->toiletState = TOILET_NONE;
         } else {
             fig->sprite = last_right == 1 ? 251 + c : 256 - c;
         }
@@ -890,7 +885,7 @@ void walk(Figure *fig, int left, int right, int up, int jump, int crawl, int vie
     }
 
     // 13. end of frame
-    if (fig->toiletState == 2)
+    if (fig->toiletState == TOILET_SITTING)
         toiletStep(fig);
     if (fig->dying)
         deathStep(fig);
@@ -1328,7 +1323,7 @@ static void kindStep(Monster *m, Figure *fig) {
 
 // Stomped from above, or a touch that hurts the hero.
 static void touchHero(Monster *m, Figure *fig) {
-    if (!fig->active || fig->dying || fig->toiletState == 2)
+    if (!fig->active || fig->dying || fig->toiletState == TOILET_SITTING)
         return;
     if ((m->dx == 0 && m->kind != 8) || !m->active)
         return;
@@ -1564,7 +1559,7 @@ void updatePlatforms(Figure *fig) {
         }
 
         // The hero rides it, or is crushed under it.
-        if (!fig->active || fig->dying || fig->toiletState == 2)
+        if (!fig->active || fig->dying || fig->toiletState == TOILET_SITTING)
             continue;
         int hx = fig->x, hy = fig->y, vy = fig->vy;
         int px = p->x, py = p->y;
@@ -1627,7 +1622,7 @@ void showMadeIt(Figure *hero)
 {
     int foodBonus = energyLeft / kEnergyPerFoodPoint;
     int livesBonus = lives >= 10 ? 199 : lives * 20;
-    int warpBonus = hero->madeIt == 2 ? 100 : 0;
+    int warpBonus = hero->madeIt == LEVEL_GOAL ? 100 : 0;
     char foodText[64], livesText[64], warpText[64];
     snprintf(foodText, sizeof(foodText), "%s: %04d", tallyText(71), foodBonus);
     snprintf(livesText, sizeof(livesText), "%s: %04d", tallyText(72), livesBonus);
@@ -1639,7 +1634,7 @@ void showMadeIt(Figure *hero)
 
     hero->active = 0;
     initFPS();
-    if (hero->madeIt == 3) {
+    if (hero->madeIt == LEVEL_SKIPPED) {
         // A skipped level earns nothing and shows no tally.
         hero->active = 1;
         return;
@@ -1666,7 +1661,7 @@ void showMadeIt(Figure *hero)
         if (!skipFrame) {
             darken();
             int titleEntry;
-            if (hero->madeIt == 2) {
+            if (hero->madeIt == LEVEL_GOAL) {
                 titleEntry = 73;
             } else if (level == 34) {
                 titleEntry = 79;

@@ -50,8 +50,8 @@ struct Figure {
     int waitTicks;    // alive: idle frames; dead: frames the loop still waits
     int sprite;       // image index in blocks
     int active;       // 1 while in the level (alive or dying)
-    int dying;        // 0 alive; 1 float away, 2 squashed, 3 spiked, 4 drowned
-    int madeIt;       // 0 no; 1 exit or boss beaten; 2 goal effect; 3 skipped
+    int dying;        // DeathKind: DEATH_NONE while alive
+    int madeIt;       // LevelResult: LEVEL_PLAYING until the level is done
     int jumpHeld;     // 1 from a jump start until jump is released
     int bounce;       // 1 when a monster was stomped this frame
     int onGate;       // 1 while standing in a gate block
@@ -62,10 +62,36 @@ struct Figure {
     int boostTimer;   // frames of speed boost left
     int hurtTimer;    // frames of invulnerability left after a hit
     int toiletTicks;  // frame counter of the fart and toilet sequences
-    int toiletState;  // 0 normal, 1 farting, 2 on the toilet
+    int toiletState;  // ToiletState
     int speed;        // half pixels per frame: 3 walk, 4 fast, 2 in front of a wall
     int deathSound;   // mixer channel of the hole or enemy death sound, -1 none yet
 };
+
+// Figure::dying: how the hero leaves the level.
+enum DeathKind {
+    DEATH_NONE = 0,       // alive
+    DEATH_FLOAT = 1,      // floats away (a monster, hunger, a fall, eating too much)
+    DEATH_SQUASHED = 2,   // under a lift or the boss
+    DEATH_SPIKED = 3,     // spikes and traps
+    DEATH_DROWNED = 4,    // out of breath
+};
+// Figure::toiletState
+enum ToiletState {
+    TOILET_NONE = 0,      // walking as usual
+    TOILET_FARTING = 1,   // the fart picture over the walk
+    TOILET_SITTING = 2,   // on the toilet: still, untouchable
+};
+// Figure::madeIt: how the level ended.
+enum LevelResult {
+    LEVEL_PLAYING = 0,
+    LEVEL_EXIT = 1,       // the exit door or end column, or the boss beaten
+    LEVEL_GOAL = 2,       // the goal block's effect finished (the warp bonus)
+    LEVEL_SKIPPED = 3,    // the skip-level cheat
+};
+// Digestion: food eaten since the last toilet visit.
+const int kBellyFullWarning = 16;   // the belly rumbles, the full-bellied look begins
+const int kBellyFart = 18;          // the hero farts
+const int kBellyBurst = 20;         // eating this much kills
 
 // death causes of killFigure besides text entries of translation
 const int KILL_REMOVE = 65535;  // take the hero out of the level (title), no death

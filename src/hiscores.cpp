@@ -448,7 +448,7 @@ void loadHiscores()
         if (h->kind == 1 || h->name[0] == 0)
             drawDefaultName(p, taken);
         if (strcmp(h->name, kSkipLevelWord) == 0)
-            cheatStruct[4] = 1;
+            cheatStruct[CHEAT_SKIP_OFFER] = 1;
     }
     // Not saved: default rows get new names at every start.
 }
@@ -456,7 +456,7 @@ void loadHiscores()
 int saveHiscores(int score, const char *name)
 {
     if (strcmp(name, kSkipLevelWord) == 0)
-        cheatStruct[4] = 1;
+        cheatStruct[CHEAT_SKIP_OFFER] = 1;
     // An equal score goes below the older entry.
     int p = kHiscoreCount - 1;
     while (p > 0 && hiscores[p - 1].score < score) {

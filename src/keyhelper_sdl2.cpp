@@ -74,6 +74,7 @@ struct InputEvent {
 };
 
 static const int kScancodes = 512;       // SDL_NUM_SCANCODES
+static const int kMouseCoordMax = 65535; // a demo's mouse positions lie within +-this, in window pixels
 static const int kPadButtons = 256;      // button numbers arrive as one byte
 static const int kEscapeScancode = 41;   // SDL_SCANCODE_ESCAPE
 static const int kCapsLock = 57, kScrollLock = 71, kNumLock = 83; // report held while locked
@@ -312,10 +313,13 @@ static int parseEventLine(const char *line, InputEvent *e)
             snprintf(demoProblem, sizeof demoProblem, "%s needs SCANCODE (0-511) KEYCODE", word);
     } else if (strcmp(word, "mousedown") == 0) {
         e->type = EV_MOUSEDOWN;
-        ok = parseInt(&p, 0, 255, &e->a) && parseInt(&p, INT_MIN / 2, INT_MAX / 2, &e->b) &&
-             parseInt(&p, INT_MIN / 2, INT_MAX / 2, &e->c);
+        // Positions are those of a click in the window, letterbox bars included (so below 0
+        // too); no window is wider than the bound.
+        ok = parseInt(&p, 0, 255, &e->a) && parseInt(&p, -kMouseCoordMax, kMouseCoordMax, &e->b) &&
+             parseInt(&p, -kMouseCoordMax, kMouseCoordMax, &e->c);
         if (!ok)
-            snprintf(demoProblem, sizeof demoProblem, "mousedown needs BUTTON (0-255) X Y");
+            snprintf(demoProblem, sizeof demoProblem, "mousedown needs BUTTON (0-255) X Y (each -%d-%d)",
+                     kMouseCoordMax, kMouseCoordMax);
     } else if (strcmp(word, "joybutton") == 0) {
         e->type = EV_JOYBUTTON;
         char dir[8];
@@ -621,7 +625,7 @@ void padOpenMapping()
         return;
     // Read through our own checks (a FIFO or a huge file there is ignored); none is no error.
     int mappingsSize = 0;
-    unsigned char *mappings = readInput(kPadMappingsFile, FILE_PAD_MAPPINGS, &mappingsSize);
+    unsigned char *mappings = readInputFile(kPadMappingsFile, FILE_PAD_MAPPINGS, &mappingsSize);
     if (mappings) {
         SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(mappings, mappingsSize), 1);
         free(mappings);
@@ -801,13 +805,14 @@ static void release(int bit)
     lastKeyTyped = bit;
 }
 
-static int clampInt(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 
 // Mouse positions into 320 x 240 game coordinates. With the renderer's logical size SDL
 // already reports logical coordinates (clicks on letterbox bars fall outside and are clamped);
 // without it they are window pixels.
-static void mouseToGame(int x, int y, int *gx, int *gy)
+// The products are taken in 64 bits: a window position times 320 need not fit an int.
+static void mouseToGame(int mx, int my, int *gx, int *gy)
 {
+    long long x = mx, y = my;
     int lw = 0, lh = 0;
     if (sdl2 && sdl2->renderer)
         SDL_RenderGetLogicalSize(sdl2->renderer, &lw, &lh);
@@ -825,8 +830,8 @@ static void mouseToGame(int x, int y, int *gx, int *gy)
         x = x * kScreenWidth / ww;
         y = y * kScreenHeight / wh;
     }
-    *gx = clampInt(x, 0, kScreenWidth - 1);
-    *gy = clampInt(y, 0, kScreenHeight - 1);
+    *gx = (int)(x < 0 ? 0 : x > kScreenWidth - 1 ? kScreenWidth - 1 : x);
+    *gy = (int)(y < 0 ? 0 : y > kScreenHeight - 1 ? kScreenHeight - 1 : y);
 }
 
 static void foldEvent(const InputEvent *e)

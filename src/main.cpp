@@ -285,7 +285,7 @@ void checkKey(int level, int allowPause)
             done = 0;
             if (!paused) {
                 paused = 1;
-                workflow = 2;
+                workflow = PAUSE_GO_ON;
             }
         } else {
             escape = 1;
@@ -296,11 +296,11 @@ void checkKey(int level, int allowPause)
     if (inPlay && (lastKeyTyped == INPUT_START || lastKeyTyped == INPUT_PAUSE) && !paused) {
         lastKeyTyped = 0;
         paused = 1;
-        workflow = 2;
+        workflow = PAUSE_GO_ON;
     }
     if (skipLevel) {
         skipLevel = 0;
-        cheatStruct[5] = 1;  // the game loop turns this into the level skip
+        cheatStruct[CHEAT_SKIP_NOW] = 1;  // the game loop turns this into the level skip
     }
 }
 
@@ -463,7 +463,7 @@ int binfilesize(FILE *file) {
 // bound, counts as no loose file (and the archive's copy is used).
 unsigned char *loadBINFile(const char *path, int *size) {
     int n = 0;
-    unsigned char *data = readInput(path, FILE_ASSET, &n);
+    unsigned char *data = readInputFile(path, FILE_ASSET, &n);
     if (data && size)
         *size = n;  // untouched when there is no file
     return data;
@@ -525,7 +525,7 @@ void loadLevel(const char *name) {
     // 3. First pass: blocks, phases, start markers.
     for (int k = 0; k < cells; k++) {
         int code = k < available ? cellBytes[k] : 0;
-        if (cheatStruct[0] && block_type[code] == BT_LETHAL)
+        if (cheatStruct[CHEAT_NO_HAZARDS] && block_type[code] == BT_LETHAL)
             code = kSafeBlock;
         mapData[k].block = code;
         mapData[k].phase = gameRandom() & 31;
@@ -717,9 +717,13 @@ void restoreWorld(const WorldSnapshot *s, Figure *fig, int *frame) {
 }
 
 const int kBossAfterLevel = 35;     // level number after the boss: the ending
-const int kPauseLastLine = 3;       // START OVER, GO ON, EXIT; 4 adds SKIP LEVEL
 const int kPauseFirstY = 124;       // first pause-menu line, pixels
 const int kPauseLineH = 18;         // pixels per pause-menu line
+const int kCrossOutRow = 8;         // pixels per row of the checkered cross-out
+const int kBigLetterWidth = 16;     // pixels per letter of fontbig
+
+// The pause menu's last line: EXIT, or SKIP LEVEL with the cheat that offers it.
+static int pauseLastLine() { return cheatStruct[CHEAT_SKIP_OFFER] ? PAUSE_SKIP_LEVEL : PAUSE_EXIT; }
 const int kBoostFrames = 600;       // speed boost length
 const int kReleaseWaitMs = 100;     // sleep between polls while a confirm key is let go
 
@@ -728,7 +732,7 @@ static const char *text(int k) {
     return t ? t : "";
 }
 
-static int livesAtStart() { return cheatStruct[1] ? 6 : 3; }
+static int livesAtStart() { return cheatStruct[CHEAT_SIX_LIVES] ? 6 : 3; }
 
 static void setScroller() {
     if (!scroller)
@@ -745,7 +749,7 @@ void initVars() {
     energyLeft = kEnergyFull;
     airLeft = kAirFull;
     flagInWater = 0;
-    workflow = 0;
+    workflow = TITLE_IDLE;
     paused = 0;
     escape = 0;
     done = 0;
@@ -761,8 +765,7 @@ void initVars() {
     step = 0;
     stars = 0;
     mapLength = 0;
-    for (int k = 0; k < 7; k++)
-        cheatStruct[k] = 0;
+    clearCheats();
     for (int k = 0; k < kMaxAnims; k++)
         aos[k].active = 0;
     for (int k = 0; k < kMaxMonsters; k++)
@@ -774,7 +777,7 @@ static void backToTitle(int place) {
     lives = livesAtStart();
     score = 0;
     level = 0;
-    workflow = 0;
+    workflow = TITLE_IDLE;
     setScroller();
     t2go = 0;
     messageString[0] = 0;
@@ -797,13 +800,13 @@ static int musicTrack(int lev) {
 
 // The pause menu's input for one frame; the world stays frozen.
 void pauseMenu(Figure *fig) {
-    int last = cheatStruct[4] ? kPauseLastLine + 1 : kPauseLastLine;
+    int last = pauseLastLine();
     int px = 0, py = kPauseFirstY, n = -1;
     checkMouseLine(&px, &py, 0, last * kPauseLineH, kPauseLineH, &n);
     if (n > 0) {
         if (n == workflow)
             lastKeyTyped = INPUT_JUMP;        // a click on the selected line confirms it
-        else if (!(n == 1 && lives <= 1))
+        else if (!(n == PAUSE_START_OVER && lives <= 1))
             workflow = n;
     }
     int jumpIsUp = JUMP_KEY == UP_KEY;
@@ -813,20 +816,20 @@ void pauseMenu(Figure *fig) {
         if (workflow < last)
             workflow++;
         else
-            workflow = lives <= 1 ? 2 : 1;
+            workflow = lives <= 1 ? PAUSE_GO_ON : PAUSE_START_OVER;
         playSFX(16);
     } else if (typed == INPUT_UP || typed == INPUT_LEFT || (typed == INPUT_JUMP && jumpIsUp)) {
-        if (workflow > 1)
+        if (workflow > PAUSE_START_OVER)
             workflow--;
         else
             workflow = last;
-        if (workflow == 1 && lives <= 1)
+        if (workflow == PAUSE_START_OVER && lives <= 1)
             workflow = last;
         playSFX(16);
     } else if (typed == INPUT_START || (typed == INPUT_JUMP && !jumpIsUp)) {
         paused = 0;
         switch (workflow) {
-        case 1:
+        case PAUSE_START_OVER:
             if (lives <= 1) {
                 paused = 1;                   // crossed out: the last life is not thrown away
             } else {
@@ -834,17 +837,17 @@ void pauseMenu(Figure *fig) {
                 playSFX(9);
             }
             break;
-        case 3:
+        case PAUSE_EXIT:
             escape = 1;
             break;
-        case 4:
-            if (cheatStruct[4])
+        case PAUSE_SKIP_LEVEL:
+            if (cheatStruct[CHEAT_SKIP_OFFER])
                 skipLevel = 1;
             break;
         default:
             break;
         }
-        workflow = 0;
+        workflow = PAUSE_NONE;
     }
 }
 
@@ -857,7 +860,7 @@ void animsFinished(Figure *fig, int finished, int *savedTempo) {
         if (music)
             MP_SetTempo(music, (int)((unsigned)*savedTempo * 3 / 2));
     } else if (finished & kAnimGoalDone) {
-        fig->madeIt = 2;                    // the goal block ends the level
+        fig->madeIt = LEVEL_GOAL;                   // the goal block ends the level
     }
 }
 
@@ -1046,7 +1049,7 @@ static void ending(int *musicRestart) {
     backToTitle(place);
     *musicRestart = 1;
     if (place >= 0)
-        workflow = -3;
+        workflow = TITLE_SHOW_HISCORES;
 }
 
 int run(int testMode) {
@@ -1134,9 +1137,9 @@ int run(int testMode) {
                 if (level != 0 && i == kLevelStartFreeze)
                     heldThroughFreeze(&hero);
                 checkKey(level, hero.active && !hero.dying);
-                if (cheatStruct[5]) {
-                    hero.madeIt = 3;
-                    cheatStruct[5] = 0;
+                if (cheatStruct[CHEAT_SKIP_NOW]) {
+                    hero.madeIt = LEVEL_SKIPPED;
+                    cheatStruct[CHEAT_SKIP_NOW] = 0;
                 }
                 if (paused) {
                     pauseMenu(&hero);
@@ -1168,7 +1171,7 @@ int run(int testMode) {
         case LEVEL_LEFT:
             if (escape) {
                 next = ESCAPE;
-            } else if (level == 0 && workflow == 5) {
+            } else if (level == 0 && workflow == TITLE_QUIT) {
                 escape = 1;
                 next = RELEASE_WAIT;
             } else {
@@ -1183,7 +1186,7 @@ int run(int testMode) {
                 skipLevel = 0;
                 next = NEXT_LEVEL;
             } else if (level == 0) {
-                if (workflow == 2) {
+                if (workflow == TITLE_CONTINUE) {
                     level = saved + 1;
                     if (level > kBossLevel)
                         level = kBossLevel;   // a save names at most the boss level
@@ -1207,7 +1210,7 @@ int run(int testMode) {
                     if (yes) {
                         level = lost;
                     } else if (hsRank >= 0) {
-                        workflow = -3;
+                        workflow = TITLE_SHOW_HISCORES;
                     }
                 } else {
                     messageString[0] = 0;
@@ -1321,21 +1324,21 @@ static void drawPauseMenu(int tick) {
     char title[64];
     snprintf(title, sizeof title, screenText(13), level);
     drawTextCenterOnBand(screen, title, kMessageY, fontbig);
-    int last = cheatStruct[4] ? 4 : 3;
-    for (int n = 1; n <= last; n++) {
+    int last = pauseLastLine();
+    for (int n = PAUSE_START_OVER; n <= last; n++) {
         const char *line = screenText(13 + n);
-        int y = 124 + 18 * (n - 1);
+        int y = kPauseFirstY + kPauseLineH * (n - PAUSE_START_OVER);
         // The band stays while the selected line blinks: the scene behind never flickers.
         drawTextBandCenterAt(screen, (int)strlen(line), y, fontbig);
         if (workflow == n && (tick & 32))
             continue;                   // the selected line blinks
         int x = drawTextCenterAt(screen, line, y, fontbig);
-        if (n == 1 && lives <= 1 && checkered) {
+        if (n == PAUSE_START_OVER && lives <= 1 && checkered) {
             // crossed out: the last life cannot be thrown away
             int len = (int)strlen(line);
-            for (int k = 0; 8 * k < 16 * len; k++) {
-                blitImage(checkered, x + 8 * k, 124, screen);
-                blitImage(checkered, x + 8 * k, 132, screen);
+            for (int k = 0; kCrossOutRow * k < kBigLetterWidth * len; k++) {
+                blitImage(checkered, x + kCrossOutRow * k, y, screen);
+                blitImage(checkered, x + kCrossOutRow * k, y + kCrossOutRow, screen);
             }
         }
     }
@@ -1363,7 +1366,7 @@ void drawScreen(int tick, Figure *hero, int present) {
     } else {
         if (hero->active) {
             int blinking = hero->boostTimer || hero->hurtTimer;
-            if (!blinking || (tick & 15) > 4 || hero->toiletState == 2)
+            if (!blinking || (tick & 15) > 4 || hero->toiletState == TOILET_SITTING)
                 drawFigure(hero);
         }
         drawTiles(tick, 1);

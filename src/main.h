@@ -94,7 +94,26 @@ extern int score;             // points, 0..99999
 extern int energyLeft;        // hunger meter, 148800 = full
 extern int airLeft;           // breath in frames, 1500 = full
 extern int flagInWater;       // 1 while the hero is in water (breath bar shown)
-extern int workflow;          // pause-menu line in a level, title-menu state on level 0
+extern int workflow;          // PauseLine in a level, TitleState on level 0
+// workflow in a level: the selected pause-menu line.
+enum PauseLine {
+    PAUSE_NONE = 0,           // no line selected (the menu is closed)
+    PAUSE_START_OVER = 1,
+    PAUSE_GO_ON = 2,
+    PAUSE_EXIT = 3,
+    PAUSE_SKIP_LEVEL = 4,     // offered with the skip-level cheat only
+};
+// workflow on the title (level 0): the entry under the cursor, or the page shown.
+enum TitleState {
+    TITLE_SHOW_OPTIONS = -4,  // the options page is open
+    TITLE_SHOW_HISCORES = -3, // the hiscore table is shown
+    TITLE_IDLE = 0,           // the scroller runs, no entry chosen yet
+    TITLE_NEW_GAME = 1,
+    TITLE_CONTINUE = 2,
+    TITLE_HISCORES = 3,
+    TITLE_OPTIONS = 4,
+    TITLE_QUIT = 5,
+};
 extern int paused;            // 1 while the pause menu is open
 extern int escape;            // leave the level (on the title: the program)
 extern int skipLevel;         // 1 when the pause menu's skip command was chosen

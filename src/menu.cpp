@@ -115,7 +115,7 @@ static int titleKeys(Figure *hero, int frame)
     }
     t = lastKeyTyped;
 
-    if (workflow == 0) {
+    if (workflow == TITLE_IDLE) {
         if (isConfirm(t)) {
             // Let go of the confirm first, so that it does not choose an entry as well.
             do {
@@ -125,11 +125,11 @@ static int titleKeys(Figure *hero, int frame)
                 drawScreen(frame, hero, 1);
                 checkKey(0, 0);
             } while (isConfirm(lastKeyTyped));
-            workflow = saved > 0 ? 2 : 1;  // with a save the cursor lands on CONTINUE
+            workflow = saved > 0 ? TITLE_CONTINUE : TITLE_NEW_GAME;  // with a save the cursor lands on CONTINUE
             return 0;
         }
         if (t == INPUT_RIGHT || t == INPUT_DOWN) {
-            workflow = 1;
+            workflow = TITLE_NEW_GAME;
             playSFX(kSfxMove);
         } else if (isTitleUp(t)) {
             workflow = kTitleEntries;
@@ -139,25 +139,25 @@ static int titleKeys(Figure *hero, int frame)
     }
 
     if (t == INPUT_RIGHT || t == INPUT_DOWN) {
-        workflow = workflow == kTitleEntries ? 1 : workflow + 1;
+        workflow = workflow == kTitleEntries ? TITLE_NEW_GAME : workflow + 1;
         playSFX(kSfxMove);
         return 0;
     }
     if (isTitleUp(t)) {
-        workflow = workflow == 1 ? kTitleEntries : workflow - 1;
+        workflow = workflow == TITLE_NEW_GAME ? kTitleEntries : workflow - 1;
         playSFX(kSfxMove);
         return 0;
     }
     if (!isConfirm(t))
         return 0;
-    playSFX(workflow == 5 ? kSfxInjure : kSfxPressStart);
-    if (workflow == 3) {
-        workflow = -3;
+    playSFX(workflow == TITLE_QUIT ? kSfxInjure : kSfxPressStart);
+    if (workflow == TITLE_HISCORES) {
+        workflow = TITLE_SHOW_HISCORES;
         lastMouse = 0;
         return 0;
     }
-    if (workflow == 4) {
-        workflow = -4;
+    if (workflow == TITLE_OPTIONS) {
+        workflow = TITLE_SHOW_OPTIONS;
         lastMouse = 0;
         cfgIndex = cfgStatus = cfgCount = cfgChanged = reinitScreen = 0;
         screenOnEntry = cfgScreen;
@@ -249,7 +249,7 @@ static void activateOptionsRow()
         playSFX(kSfxPressStart);
         break;
     case 9:
-        workflow = 4;
+        workflow = TITLE_OPTIONS;
         if (reinitScreen) {
             fs = (cfgScreen == 0 || cfgScreen == 1) ? 1 : 0;
             ScalingMethod = cfgScalingMethod;
@@ -276,7 +276,7 @@ static int optionsKeys()
         // The dropped mode must not linger in cfgScreen (shown on the next visit and stored
         // by the next save), nor the scaling it forced on the window still open.
         waitKeyUp();
-        workflow = 4;
+        workflow = TITLE_OPTIONS;
         escape = 0;
         done = 0;
         if (reinitScreen) {
@@ -375,24 +375,24 @@ int checkMenuKeys(Figure *hero, int frame)
     // One draw per call on every face keeps the random sequence tied to the frames.
     gameRandom();
 
-    if (workflow >= 0 && workflow <= 5)
+    if (workflow >= TITLE_IDLE && workflow <= TITLE_QUIT)
         titleMouse();
-    else if (workflow == -4)
+    else if (workflow == TITLE_SHOW_OPTIONS)
         optionsMouse();
 
-    if (workflow == -4 && cfgStatus) {
+    if (workflow == TITLE_SHOW_OPTIONS && cfgStatus) {
         configKeyOrPad();
         return 0;
     }
 
     moveForward(1);
 
-    if (workflow >= 0 && workflow <= 5)
+    if (workflow >= TITLE_IDLE && workflow <= TITLE_QUIT)
         return titleKeys(hero, frame);
-    if (workflow == -3) {
+    if (workflow == TITLE_SHOW_HISCORES) {
         if (isConfirm(lastKeyTyped) || lastMouse) {
             hsRank = -1;
-            workflow = 3;
+            workflow = TITLE_HISCORES;
             // The click that closed the table is spent: left pending, it would pick a title
             // entry on the next frame (or reopen the table through the HISCORES row).
             lastMouse = 0;
@@ -400,7 +400,7 @@ int checkMenuKeys(Figure *hero, int frame)
         }
         return 0;
     }
-    if (workflow == -4)
+    if (workflow == TITLE_SHOW_OPTIONS)
         return optionsKeys();
     return 0;
 }
@@ -421,12 +421,12 @@ void drawMainMenu(int frame)
         drawTextNAt(screen, scroller + scrollidx, kScrollerChars, -(scrolldx / 2), 200, font);
         drawTextCenterAt(screen, kVersionText, 216, fontbig);
         int blinkOff = (frame & 32) != 0;
-        if (workflow == 0) {
+        if (workflow == TITLE_IDLE) {
             if (!blinkOff)
                 drawTextCenterAt(screen, text(21), 112, fontbig);
         } else {
             for (int e = 0; e < kTitleEntries; e++) {
-                if (blinkOff && workflow == e + 1)
+                if (blinkOff && workflow == TITLE_NEW_GAME + e)
                     continue;
                 drawTextCenterAt(screen, text(kTitleEntryText[e]), kTitleTop + kTitleRowHeight * e, fontbig);
             }
@@ -538,7 +538,7 @@ static void drawOptionsPage()
 
 void drawMainMenuItems(int frame)
 {
-    if (workflow >= 0 && workflow <= 5) {
+    if (workflow >= TITLE_IDLE && workflow <= TITLE_QUIT) {
         drawMainMenu(frame);
         if (!scroller)
             scroller = text(106);
@@ -551,9 +551,9 @@ void drawMainMenuItems(int frame)
             if (scrollidx >= scrollmax)
                 scrollidx = 0;
         }
-    } else if (workflow == -3) {
+    } else if (workflow == TITLE_SHOW_HISCORES) {
         drawHiscoreTable(frame);
-    } else if (workflow == -4) {
+    } else if (workflow == TITLE_SHOW_OPTIONS) {
         drawOptionsPage();
     }
 }

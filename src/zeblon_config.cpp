@@ -69,7 +69,7 @@ static unsigned char *readConfigFile(int *size)
 {
     *size = 0;
     // A FIFO or a huge file in its place is ignored (zeblon.log says so): the defaults hold.
-    unsigned char *data = readInput(filename(configFolder, "zeblon", "cfg"), FILE_SETTINGS, size);
+    unsigned char *data = readInputFile(filename(configFolder, "zeblon", "cfg"), FILE_SETTINGS, size);
     if (data && *size <= 0) {
         free(data);
         data = nullptr;

@@ -124,7 +124,7 @@ TEST_F(Inputs, FifosInPlaceOfTheGamesFilesBlockNothing) {
         if (loadBINFile("font.bmp", &size) != nullptr) _exit(6);
         openArchives();
         if (loadQVAFile(QVA_GFX, "font", "bmp", &size) != nullptr) _exit(7);
-        if (readInput("gamecontrollerdb.txt", FILE_PAD_MAPPINGS, &size) != nullptr) _exit(8);
+        if (readInputFile("gamecontrollerdb.txt", FILE_PAD_MAPPINGS, &size) != nullptr) _exit(8);
         _exit(0);
     }
     int status = 0;

@@ -80,7 +80,7 @@ class Hiscores : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        memset(cheatStruct, 0, sizeof(cheatStruct));
+        clearCheats();
         seedGameRandom(1234);
     }
     static bool isDefaultName(const char *n) {
@@ -291,12 +291,12 @@ TEST_F(Hiscores, EmptyFileUnderAFreshTableIsRejected) {
 
 TEST_F(Hiscores, SkipLevelWordUnlocksSkippingNowAndAtEveryStart) {
     loadHiscores();
-    EXPECT_EQ(cheatStruct[4], 0);
+    EXPECT_EQ(cheatStruct[CHEAT_SKIP_OFFER], 0);
     saveHiscores(4000, kSkipLevelWord);
-    EXPECT_EQ(cheatStruct[4], 1);
-    cheatStruct[4] = 0;  // a new run of the game loop clears the cheat flags
+    EXPECT_EQ(cheatStruct[CHEAT_SKIP_OFFER], 1);
+    cheatStruct[CHEAT_SKIP_OFFER] = 0;  // a new run of the game loop clears the cheat flags
     loadHiscores();
-    EXPECT_EQ(cheatStruct[4], 1);
+    EXPECT_EQ(cheatStruct[CHEAT_SKIP_OFFER], 1);
 }
 
 TEST_F(Hiscores, ResetStoresNewDefaultRows) {

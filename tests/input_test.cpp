@@ -85,7 +85,7 @@ protected:
         lastKey = lastKeyTyped = lastKeySym = keyScancode = lastMouse = 0;
         lastJButton = lastmx = lastmy = -1;
         done = escape = paused = workflow = skipLevel = 0;
-        cheatStruct[5] = 0;
+        cheatStruct[CHEAT_SKIP_NOW] = 0;
     }
     void TearDown() override { SDL_Quit(); }
 };
@@ -269,7 +269,7 @@ TEST_F(Input, CheckKeyActionFlags)
     skipLevel = 1;
     checkKey(2, 1);
     EXPECT_EQ(skipLevel, 0);
-    EXPECT_EQ(cheatStruct[5], 1);
+    EXPECT_EQ(cheatStruct[CHEAT_SKIP_NOW], 1);
 }
 
 TEST_F(Input, IsSpaceConfirms)

@@ -216,6 +216,19 @@ TEST_F(Installed, ThePlayersFolderFollowsXdgDataHomeWhenItIsAbsolute) {
     }
 }
 
+// Folder names that look like options reach cd, mkdir and ln as names: a HOME starting with
+// "-" (relative, so the player's folder lies under the start folder).
+TEST_F(Installed, AHomeStartingWithADashIsAFolderName) {
+    std::string realHome = home;
+    home = "-odd home";
+    int status = launch("zeblon", {"-h"});
+    home = realHome;
+    std::ifstream out(start + "/../out.txt");
+    std::string said((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(linkTarget(start + "/-odd home/.local/share/zeblon/data"), share() + "/data");
+}
+
 TEST_F(Installed, ALinkToAnotherInstallationIsRenewedAndAFolderOfThePlayersOwnStays) {
     std::string dir = playerDir();
     ASSERT_EQ(system(("mkdir -p " + shellWord(dir + "/data")).c_str()), 0);

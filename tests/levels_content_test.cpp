@@ -28,6 +28,8 @@ struct LevelCase {
     int boss;         // the boss level: no exit marker, the fight ends it
 };
 
+inline void PrintTo(const LevelCase &c, std::ostream *os) { *os << "level " << c.level; }
+
 // Worlds by level: meadow 1-3, 11-13, 25-28; forest 7-10, 14-17, 21-24, 29-31; coast 4-6,
 // 18-20; castle 32-34. The teaching levels and the boss arena build with the plain ground.
 const LevelCase kLevels[] = {

@@ -125,7 +125,7 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         memset(&hero, 0, sizeof(hero));
-        memset(cheatStruct, 0, sizeof(cheatStruct));
+        clearCheats();
         for (int j = 0; j < 4; j++) indexesToCheck[j] = 1;
         resetDefaultControls();
         level = 0;

@@ -152,7 +152,7 @@ TEST_F(Cheats, EachSequenceSwitchesOnItsCheatOnly) {
         for (int p = 0; p < 6; p++) results += checkCheatKey(cheatCodes[6 * j + p]);
         EXPECT_EQ(results, 1) << j;
         for (int k = 0; k < 4; k++) EXPECT_EQ(cheatStruct[k], k == j ? 1 : 0) << j;
-        EXPECT_EQ(cheatStruct[6] & 0xFF, 0);
+        EXPECT_EQ(cheatPosition, 0);
         EXPECT_EQ(lives, j == 1 ? 6 : 3);
     }
 }
@@ -175,12 +175,12 @@ TEST_F(Cheats, AWrongCodeInTheMiddleResetsTheAttempt) {
             }
             if (!wrong) continue;
             EXPECT_EQ(checkCheatKey(wrong), 0);
-            EXPECT_EQ(cheatStruct[6] & 0xFF, 0) << "broken attempt starts again";
+            EXPECT_EQ(cheatPosition, 0) << "broken attempt starts again";
             // The rest of the sequence alone does not complete it ...
             for (int p = wrongAt; p < 6; p++) checkCheatKey(cheatCodes[6 * j + p]);
             EXPECT_EQ(cheatStruct[j], 0) << j << " wrong at " << wrongAt;
             // ... typing it again from its first code does.
-            cheatStruct[6] = 0;
+            cheatPosition = 0;
             for (int k = 0; k < 4; k++) indexesToCheck[k] = 1;
             typeSequence(j);
             EXPECT_EQ(cheatStruct[j], 1) << j;
@@ -194,11 +194,11 @@ TEST_F(Cheats, AnUnexpectedFirstCodeLeavesThePositionAtZero) {
         bool expected = false;
         for (int j = 0; j < 4; j++) expected |= cheatCodes[6 * j] == c;
         checkCheatKey(c);
-        EXPECT_EQ(cheatStruct[6] & 0xFF, expected ? 1 : 0) << c;
+        EXPECT_EQ(cheatPosition, expected ? 1 : 0) << c;
     }
     SetUp();
     checkCheatKey(8);  // not a direction at all
-    EXPECT_EQ(cheatStruct[6] & 0xFF, 0);
+    EXPECT_EQ(cheatPosition, 0);
 }
 
 TEST_F(Cheats, TypedOnTheTitleWhileTheCursorMoves) {
@@ -209,7 +209,7 @@ TEST_F(Cheats, TypedOnTheTitleWhileTheCursorMoves) {
         frame(cheatCodes[6 * 1 + p]);
         moves += workflow != before;
     }
-    EXPECT_EQ(cheatStruct[1], 1);
+    EXPECT_EQ(cheatStruct[CHEAT_SIX_LIVES], 1);
     EXPECT_EQ(lives, 6);
     EXPECT_EQ(moves, 6) << "every typed direction moved the cursor";
 }
@@ -217,12 +217,12 @@ TEST_F(Cheats, TypedOnTheTitleWhileTheCursorMoves) {
 TEST_F(Cheats, NotReachedFromTheOptionsPageOrTheHiscoreTable) {
     workflow = -3;
     for (int p = 0; p < 6; p++) frame(cheatCodes[6 * 1 + p]);
-    EXPECT_EQ(cheatStruct[1], 0);
+    EXPECT_EQ(cheatStruct[CHEAT_SIX_LIVES], 0);
     openOptionsAt(2);
     for (int p = 0; p < 6; p++) {
         cfgCount = 0;
         frame(cheatCodes[6 * 1 + p]);
     }
-    EXPECT_EQ(cheatStruct[1], 0);
+    EXPECT_EQ(cheatStruct[CHEAT_SIX_LIVES], 0);
     EXPECT_EQ(lives, 3);
 }

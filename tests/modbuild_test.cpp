@@ -201,6 +201,7 @@ struct ModuleCase {
     double minSeconds, maxSeconds; // play time before it repeats or ends
 };
 
+inline void PrintTo(const ModuleCase &c, std::ostream *os) { *os << "module " << c.index; }
 class BuiltModule : public ::testing::TestWithParam<ModuleCase> {};
 
 TEST_P(BuiltModule, PlaysForItsLengthWithoutClippingOrGaps)
@@ -248,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Music, BuiltModule,
                                            ModuleCase{10, false, 3, 6}, ModuleCase{11, false, 2, 4}),
                          [](const ::testing::TestParamInfo<ModuleCase> &info) {
                              return "module" + std::to_string(info.param.index);
-                         });
+                         });   // the names the runs have always had
 
 // The speed boost raises a level tune's tempo by half for ten seconds; a tune that starts
 // over meanwhile must not drop back to its own tempo (only a real restart from position 0,

@@ -1,6 +1,8 @@
 // sound_test.cpp -- the module player's hook, fades, loops and tempo; the effect and music catalogue
 #include <gtest/gtest.h>
 
+#include "case_names.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +138,7 @@ struct LoopCase {
     int passes; // passes heard before the music stops; 0 = still playing after 12 passes
 };
 
+inline void PrintTo(const LoopCase &c, std::ostream *os) { *os << "loops " << c.loops << " passes " << c.passes; }
 class Loops : public Player, public ::testing::WithParamInterface<LoopCase> {};
 
 TEST_P(Loops, SongPlaysItsPassesThenStops)
@@ -167,7 +170,8 @@ TEST_P(Loops, SongPlaysItsPassesThenStops)
 
 INSTANTIATE_TEST_SUITE_P(Counts, Loops,
                          ::testing::Values(LoopCase{-1, 0}, LoopCase{0, 1}, LoopCase{1, 1},
-                                           LoopCase{3, 3}));
+                                           LoopCase{3, 3}),
+                         caseNameOf<LoopCase>);
 
 TEST_F(Player, LoopRestartLeavesNoSilentGap)
 {

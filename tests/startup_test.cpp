@@ -292,6 +292,9 @@ TEST_F(Program, MalformedDemosAreRefusedNamingTheLine)
         {"zeblon-demo 1\n5 joyaxis 0 40000\n", "bad.demo line 2: joyaxis needs AXIS"},
         {"zeblon-demo 1\n5 joyhat 16\n", "bad.demo line 2: joyhat needs VALUE"},
         {"zeblon-demo 1\n5 mousedown 1 10\n", "bad.demo line 2: mousedown needs BUTTON"},
+        {"zeblon-demo 1\n5 mousedown 1 65536 0\n", "bad.demo line 2: mousedown needs BUTTON (0-255) X Y (each -65535-65535)"},
+        {"zeblon-demo 1\n5 mousedown 1 0 -65536\n", "bad.demo line 2: mousedown needs BUTTON"},
+        {"zeblon-demo 1\n5 mousedown 1 1073741823 0\n", "bad.demo line 2: mousedown needs BUTTON"},
         {"zeblon-demo 1\nseed -4\n", "bad.demo line 2: seed needs one value"},
         {"zeblon-demo 1\n1 quit\nseed 4\n", "bad.demo line 3: seed needs one value"},
     };
@@ -319,6 +322,20 @@ const char *const kIntroDemo =
     "260 keydown 44 32\n"    // any key press ends the credits screen after this read
     "262 keyup 44 32\n"
     "300 end\n";
+
+// Clicks at the far ends of what a demo may hold reach the title's menu and are mapped onto the
+// screen without overflow (the sanitizer build stops at any).
+TEST_F(Program, ClicksAtTheBoundsOfADemoPlay)
+{
+    linkData();
+    std::string demo = kIntroDemo;
+    demo.replace(demo.find("300 end"), 7,
+                 "270 mousedown 1 65535 -65535\n275 mousedown 3 -65535 65535\n280 mousedown 1 0 0\n300 end");
+    writeText("clicks.demo", demo);
+    Outcome r = run("-w -timedemo clicks.demo -trace t.txt");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("timedemo: "), std::string::npos) << r.output;
+}
 
 TEST_F(Program, IntroScreensFollowTheDemo)
 {

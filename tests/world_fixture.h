@@ -110,8 +110,7 @@ protected:
         t2go = 0;
         messageString[0] = 0;
         pooAction = 0;
-        for (int k = 0; k < 7; k++)
-            cheatStruct[k] = 0;
+        clearCheats();
         setStart(16, 100, 0);
         seedGameRandom(4711);
         std::memset(&hero, 0, sizeof hero);

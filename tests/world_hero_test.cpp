@@ -2,6 +2,8 @@
 // driven frame by frame on small maps
 #include "world_fixture.h"
 
+#include "case_names.h"
+
 // Sound numbers of the effect table.
 enum { JUMP = 0, KLONK = 1, BELLYNOISE = 7, FART = 8, FOODOVERKILL = 13, LANDING = 18,
        SPIKEDEAD = 20, FALLINTOHOLE = 22, CLOSEDOOR = 6, OPENDOOR = 5, LADDERCLIMB = 25 };
@@ -84,6 +86,9 @@ struct WallCase {
     int expectX;    // flush against the wall
 };
 
+inline void PrintTo(const WallCase &c, std::ostream *os) {
+    *os << "from " << c.startX << (c.dir > 0 ? " right" : " left") << " stops at " << c.expectX;
+}
 class HeroWallTest : public WorldTest, public ::testing::WithParamInterface<WallCase> {};
 
 TEST_P(HeroWallTest, WalkingIntoAWallEndsFlushAndNeverEntersIt) {
@@ -106,7 +111,7 @@ TEST_P(HeroWallTest, WalkingIntoAWallEndsFlushAndNeverEntersIt) {
 
 INSTANTIATE_TEST_SUITE_P(Walls, HeroWallTest, ::testing::Values(
     WallCase{100, +1, 176}, WallCase{171, +1, 176}, WallCase{175, +1, 176}, WallCase{176, +1, 176},
-    WallCase{150, -1, 64}, WallCase{66, -1, 64}, WallCase{64, -1, 64}));
+    WallCase{150, -1, 64}, WallCase{66, -1, 64}, WallCase{64, -1, 64}), caseNameOf<WallCase>);
 
 TEST_F(HeroTest, LeftScreenEdgeStopsTheHeroAndTheMapStartSnapsItBack) {
     map(kFloor40);
@@ -129,6 +134,9 @@ struct LandingCase {
     int heard;
 };
 
+inline void PrintTo(const LandingCase &c, std::ostream *os) {
+    *os << "from y " << c.startY << " speed " << c.speed << " boost " << c.boost << (c.heard ? " heard" : " silent");
+}
 class HeroLandingTest : public WorldTest, public ::testing::WithParamInterface<LandingCase> {};
 
 TEST_P(HeroLandingTest, LandingSoundNeedsALongFastFallWithoutBoost) {
@@ -158,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Falls, HeroLandingTest, ::testing::Values(
     LandingCase{-16, 4, 0, 1},     // 208 pixels at speed 4: more than 50 frames
     LandingCase{-16, 3, 0, 0},     // a plain walk off a ledge lands silently
     LandingCase{100, 4, 0, 0},     // a short fall
-    LandingCase{-16, 4, 300, 0})); // boosted
+    LandingCase{-16, 4, 300, 0}),  // boosted
+    caseNameOf<LandingCase>);
 
 TEST_F(HeroTest, LadderClimbsTwoPixelsAFrameAndEndsOnItsTop) {
     // ladder at column 5, rows 8-12
@@ -226,6 +235,10 @@ struct BumpCase {
     int points;
 };
 
+inline void PrintTo(const BumpCase &c, std::ostream *os) {
+    *os << "block " << (isalnum((unsigned char)c.block) ? std::string(1, c.block) : std::to_string((int)c.block))
+        << " effect " << c.anim << " points " << c.points;
+}
 class HeroBumpTest : public WorldTest, public ::testing::WithParamInterface<BumpCase> {};
 
 TEST_P(HeroBumpTest, HeadBumpStartsTheBlocksEffect) {
@@ -255,7 +268,7 @@ TEST_P(HeroBumpTest, HeadBumpStartsTheBlocksEffect) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, HeroBumpTest, ::testing::Values(
     BumpCase{'$', 1, 1}, BumpCase{'%', 5, 0}, BumpCase{'>', 9, 0}, BumpCase{'D', 10, 0},
-    BumpCase{'?', 11, 0}, BumpCase{'G', 12, 0}, BumpCase{'#', 0, 0}));
+    BumpCase{'?', 11, 0}, BumpCase{'G', 12, 0}, BumpCase{'#', 0, 0}), caseNameOf<BumpCase>);
 
 TEST_F(HeroTest, CrumblingGroundCracksUnderTheCentreOrUnderAFootOverAGap) {
     // row 13: crumbling ground at columns 3, 4 and 6, a gap at 5, solid from 7 on
@@ -281,6 +294,9 @@ struct SpikeCase {
     int dies;
 };
 
+inline void PrintTo(const SpikeCase &c, std::ostream *os) {
+    *os << "at x " << c.x << " boost " << c.boost << (c.dies ? " dies" : " lives");
+}
 class HeroSpikeTest : public WorldTest, public ::testing::WithParamInterface<SpikeCase> {};
 
 TEST_P(HeroSpikeTest, SpikesKillThroughTheInnerBoxOnlyAndNotWhileBoosted) {
@@ -304,7 +320,8 @@ TEST_P(HeroSpikeTest, SpikesKillThroughTheInnerBoxOnlyAndNotWhileBoosted) {
 INSTANTIATE_TEST_SUITE_P(Inset, HeroSpikeTest, ::testing::Values(
     SpikeCase{82, 0, 0}, SpikeCase{83, 0, 1}, SpikeCase{96, 0, 1}, SpikeCase{109, 0, 1},
     SpikeCase{110, 0, 0}, SpikeCase{96, 100, 0},
-    SpikeCase{96, 1, 1}));   // the boost runs out in this very frame
+    SpikeCase{96, 1, 1}),    // the boost runs out in this very frame
+    caseNameOf<SpikeCase>);
 
 TEST_F(HeroTest, GatesCloseBehindTheHeroOneAfterTheOther) {
     map({"...gg..........", "###############", "###############"});
@@ -461,6 +478,7 @@ struct DeathCase {
     int poo;
     int framesToGo;    // walk calls until active becomes 0
 };
+inline void PrintTo(const DeathCase &c, std::ostream *os) { *os << "cause " << c.cause; }
 
 class HeroDeathTest : public WorldTest, public ::testing::WithParamInterface<DeathCase> {};
 
@@ -489,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, HeroDeathTest, ::testing::Values(
     DeathCase{-1, 4, 0, "BEFORE", 0, 129},
     DeathCase{-3, 1, 0, "", 1, 152},
     DeathCase{65, 1, 0, "GOODBYE", 0, 152},
-    DeathCase{-7, 1, 0, "BEFORE", 0, 152}));
+    DeathCase{-7, 1, 0, "BEFORE", 0, 152}), caseNameOf<DeathCase>);
 
 TEST_F(HeroTest, RemovingTheHeroClearsOnlyActiveAndWait) {
     map(kFloor40);
@@ -584,6 +602,7 @@ struct TurnCase {
     int scroll;     // step change in the first frame
 };
 
+inline void PrintTo(const TurnCase &c, std::ostream *os) { *os << "at " << c.d << " scrolls " << c.scroll; }
 class HeroTurnTest : public WorldTest, public ::testing::WithParamInterface<TurnCase> {};
 
 TEST_P(HeroTurnTest, TurningLeftScrollsOnlyOnceTheHeroIsLeftOfTheMiddle) {
@@ -600,7 +619,8 @@ TEST_P(HeroTurnTest, TurningLeftScrollsOnlyOnceTheHeroIsLeftOfTheMiddle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, HeroTurnTest, ::testing::Values(
-    TurnCase{150, -1}, TurnCase{170, 0}, TurnCase{100, -2}, TurnCase{133, -1}, TurnCase{131, -2}));
+    TurnCase{150, -1}, TurnCase{170, 0}, TurnCase{100, -2}, TurnCase{133, -1}, TurnCase{131, -2}),
+    caseNameOf<TurnCase>);
 
 TEST_F(HeroTest, AHeroStoppedFarRightScrollsByTwoOnItsNextStep) {
     std::vector<std::string> wide(3);
@@ -701,6 +721,7 @@ struct FullTableCase {
     int energyGained;   // after two frames, net of the two idle frames
 };
 
+inline void PrintTo(const FullTableCase &c, std::ostream *os) { *os << "item " << c.item; }
 class HeroFullEffectTableTest : public WorldTest, public ::testing::WithParamInterface<FullTableCase> {};
 
 TEST_P(HeroFullEffectTableTest, WithAllSixteenEffectsBusyTheItemStaysInTheMap) {
@@ -727,7 +748,7 @@ TEST_P(HeroFullEffectTableTest, WithAllSixteenEffectsBusyTheItemStaysInTheMap) {
 INSTANTIATE_TEST_SUITE_P(Items, HeroFullEffectTableTest, ::testing::Values(
     FullTableCase{'L', 0, 0, 0},             // no effect, no life
     FullTableCase{'o', 0, 2, 2 * 3720},      // the drink is drunk again in the next frame
-    FullTableCase{'d', 0, 2, 2 * 7440}));
+    FullTableCase{'d', 0, 2, 2 * 7440}), caseNameOf<FullTableCase>);
 
 TEST_F(HeroTest, ACheckpointTouchedAgainSetsTheStartButKeepsItsRisingFlag) {
     map({".....k.........", "###############", "###############"});
@@ -813,7 +834,7 @@ TEST_F(HeroTest, TheToiletVisitEndsOnAWalkingPictureOfTheHeading) {
     for (auto &c : cases) {
         map(kFloor40);
         place(80, 192);
-        cheatStruct[2] = c.cheat2;
+        cheatStruct[CHEAT_FULL_BELLY] = c.cheat2;
         last_right = c.lastRight;
         last_left = 0;
         hero.toiletState = 2;
@@ -853,7 +874,7 @@ TEST_F(HeroTest, AfterFiveHundredIdleFramesTheHeroFacesTheViewerExceptOnALadder)
         map({".....H.........", ".....H.........", "###############", "###############"});
         place(c.ladder ? 80 : 32, c.ladder ? 176 : 192);
         hero.vy = c.ladder ? 0 : 8;
-        cheatStruct[2] = c.cheat2;
+        cheatStruct[CHEAT_FULL_BELLY] = c.cheat2;
         hero.starsEaten = c.stars;
         hero.sprite = c.stars > 15 || c.cheat2 ? 242 : 1;
         for (int k = 0; k < 500; k++)

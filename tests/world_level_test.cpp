@@ -2,6 +2,8 @@
 // the column scans and tile drawing
 #include "world_fixture.h"
 
+#include "case_names.h"
+
 #include "gfx_sdl2.h"
 #include "winqva.h"
 
@@ -201,6 +203,9 @@ struct ScrollCase {
     int startColumn;
     int step;
 };
+inline void PrintTo(const ScrollCase &c, std::ostream *os) {
+    *os << c.columns << " columns start at " << c.startColumn;
+}
 
 class LevelScrollTest : public WorldTest, public ::testing::WithParamInterface<ScrollCase> {};
 
@@ -218,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Views, LevelScrollTest, ::testing::Values(
     ScrollCase{100, 10, 144},          // an ordinary start
     ScrollCase{100, 95, 100 * 16 - 320}, // a start within the last screen
     ScrollCase{20, 3, 0},              // the boss arena: exactly one screen
-    ScrollCase{12, 3, 12 * 16 - 320})); // narrower than the screen: step stays negative
+    ScrollCase{12, 3, 12 * 16 - 320}),  // narrower than the screen: step stays negative
+    caseNameOf<ScrollCase>);
 
 TEST_F(LevelTest, MoreThanSixtyFourPlatformsStopTheSecondPass) {
     enterTempDir();
@@ -241,7 +247,7 @@ TEST_F(LevelTest, ANoHazardLevelTurnsSpikesIntoSolidBlocks) {
     rows[0][6] = '^';
     rows[0][7] = 'j';
     writeFile("lev.bin", levelBytes(rows));
-    cheatStruct[0] = 1;
+    cheatStruct[CHEAT_NO_HAZARDS] = 1;
     loadLevel("lev");
     EXPECT_EQ(at(6, 13), 20);
     EXPECT_EQ(at(7, 13), 20);
@@ -261,6 +267,7 @@ struct ShortCase {
     int keep;           // bytes of the file kept
     int columns;        // mapLength read from the header
 };
+inline void PrintTo(const ShortCase &c, std::ostream *os) { *os << "keeps " << c.keep << " bytes"; }
 
 class LevelShortTest : public WorldTest, public ::testing::WithParamInterface<ShortCase> {};
 
@@ -281,7 +288,7 @@ TEST_P(LevelShortTest, AShortFileIsReadOnlyAsFarAsItGoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Truncated, LevelShortTest, ::testing::Values(
-    ShortCase{2 + 15 * 10 + 7, 30}, ShortCase{2, 30}, ShortCase{1, 30}));
+    ShortCase{2 + 15 * 10 + 7, 30}, ShortCase{2, 30}, ShortCase{1, 30}), caseNameOf<ShortCase>);
 
 TEST_F(LevelTest, BytesAfterTheLastCellAreIgnored) {
     enterTempDir();

@@ -3,6 +3,8 @@
 // and the goal effect; the game-state columns of the trace
 #include "world_fixture.h"
 
+#include "case_names.h"
+
 #include "keyhelper_sdl2.h"
 #include "winqva.h"
 
@@ -21,6 +23,8 @@ struct PauseCase {
     int expectDying;
 };
 
+inline void PrintTo(const PauseCase &c, std::ostream *os) { *os << c.what; }
+
 class PauseMenuTest : public WorldTest, public ::testing::WithParamInterface<PauseCase> {};
 
 TEST_P(PauseMenuTest, OneFrameOfThePauseMenu) {
@@ -28,7 +32,7 @@ TEST_P(PauseMenuTest, OneFrameOfThePauseMenu) {
     map({"........", "########", "########"});
     place(32, 192);
     lives = c.lives;
-    cheatStruct[4] = c.skipCheat;
+    cheatStruct[CHEAT_SKIP_OFFER] = c.skipCheat;
     paused = 1;
     escape = 0;
     skipLevel = 0;
@@ -79,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, PauseMenuTest, ::testing::Values(
     PauseCase{"a click selects its line",              3, 0, 2, 0,    165, 0,     3, 1, 0, 0, 0},
     PauseCase{"a click on the selected line confirms", 3, 0, 2, 0,    146, 0,     0, 0, 0, 0, 0},
     PauseCase{"one life: a click on 1 is ignored",     1, 0, 2, 0,    130, 0,     2, 1, 0, 0, 0},
-    PauseCase{"a click below the lines does nothing",  3, 0, 2, 0,    200, 0,     2, 1, 0, 0, 0}));
+    PauseCase{"a click below the lines does nothing",  3, 0, 2, 0,    200, 0,     2, 1, 0, 0, 0}),
+    caseNameOf<PauseCase>);
 
 class HungerBreathTest : public WorldTest {
 protected:

@@ -187,7 +187,7 @@ TEST_F(ScreenTest, PauseMenuBlinksTheSelectedLineAndCrossesOutStartOverOnTheLast
     };
     for (auto &c : cases) {
         lives = c.lives;
-        cheatStruct[4] = c.skipCheat;
+        cheatStruct[CHEAT_SKIP_OFFER] = c.skipCheat;
         workflow = c.workflow;
         drawScreen(c.tick, &hero, 0);
         Uint32 dim = pixel(2, 150);
@@ -254,7 +254,7 @@ TEST_F(ScreenTest, NoSceneShowsBetweenTheLettersOfAnOverlayLine) {
     map(rows);
     level = 5;
     lives = 3;
-    cheatStruct[4] = 1;
+    cheatStruct[CHEAT_SKIP_OFFER] = 1;
     const OverlayLineCase cases[] = {
         {"pause title",                   1, 2,  64, 0, "",        "-PAUSE LEVEL 05-",   96},
         {"START OVER",                    1, 2,  64, 0, "",        "START OVER",        124},
@@ -293,7 +293,7 @@ TEST_F(ScreenTest, NoSceneShowsBetweenTheLettersOfAnOverlayLine) {
         EXPECT_NE(pixel(box.x - 1, c.y + 8), INK) << c.what;
     }
     SDL_FreeSurface(ref);
-    cheatStruct[4] = 0;
+    cheatStruct[CHEAT_SKIP_OFFER] = 0;
 }
 
 // One band of text at y 96: the death message or "CATCH THE CHICKEN!".

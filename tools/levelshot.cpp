@@ -126,8 +126,7 @@ static int shoot(const std::string &levelArg, int levelNo, const std::string &ou
                  const Options &opt) {
     // The game's own level start.
     level = levelNo;
-    for (int k = 0; k < 7; k++)
-        cheatStruct[k] = 0;
+    clearCheats();
     setStart(16, 100, 0);
     seedGameRandom(4711);   // the same food and water phases every time
     Figure hero;

@@ -25,9 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     energyLeft = kEnergyFull;
     airLeft = kAirFull;
     boss_state = kBossInactive;
-    for (int k = 0; k < 7; k++)
-        cheatStruct[k] = 0;
-    cheatStruct[0] = size > 0 && (data[0] & 1); // the no-hazard cheat rewrites lethal blocks
+    clearCheats();
+    cheatStruct[CHEAT_NO_HAZARDS] = size > 0 && (data[0] & 1); // the no-hazard cheat rewrites lethal blocks
     setStart(16, 100, 0);
     if (FUZZ_TRY(loadLevel("fuzzlevel")))
         return 0; // "Can't load file": an empty file is no level
