@@ -622,6 +622,34 @@ static void scanlineRange(const Uint8 *in, int from, int to, Uint8 *bright, Uint
     }
 }
 
+#if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
+// Four words, each four times across, into four rows (a 4x block of four pixels).
+static inline void streamFour(Uint8 *at, int pitch, __m128i x) {
+    __m128i q0 = _mm_shuffle_epi32(x, _MM_SHUFFLE(0, 0, 0, 0)), q1 = _mm_shuffle_epi32(x, _MM_SHUFFLE(1, 1, 1, 1));
+    __m128i q2 = _mm_shuffle_epi32(x, _MM_SHUFFLE(2, 2, 2, 2)), q3 = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
+    for (int row = 0; row < 4; row++, at += pitch) {
+        _mm_stream_si128((__m128i *)at, q0);
+        _mm_stream_si128((__m128i *)(at + 16), q1);
+        _mm_stream_si128((__m128i *)(at + 32), q2);
+        _mm_stream_si128((__m128i *)(at + 48), q3);
+    }
+}
+
+// Four words, each twice across, into rows rows.
+static inline void streamTwo(Uint8 *at, int pitch, int rows, __m128i x, bool aligned) {
+    __m128i lo = _mm_unpacklo_epi32(x, x), hi = _mm_unpackhi_epi32(x, x);
+    for (int row = 0; row < rows; row++, at += pitch) {
+        if (aligned) {
+            _mm_stream_si128((__m128i *)at, lo);
+            _mm_stream_si128((__m128i *)(at + 16), hi);
+        } else {
+            _mm_storeu_si128((__m128i *)at, lo);
+            _mm_storeu_si128((__m128i *)(at + 16), hi);
+        }
+    }
+}
+#endif
+
 // Writes n words into rows output rows from out (pitch apart): word c covers wide pixels when
 // c is even and narrow ones when it is odd (plain enlargement: both the factor; a 2x row: the
 // halves of the factor).
@@ -633,6 +661,15 @@ static void emitWords(const Uint32 *v, int n, int wide, int narrow, Uint8 *out, 
     // the cache when aligned (the display server's core read those lines last).
     if (DB == 4 && wide == narrow && (wide == 1 || wide == 2 || wide == 4) && n % 4 == 0) {
         bool aligned = (((uintptr_t)out | (uintptr_t)pitch) & 15) == 0;
+        if (wide == 2) {
+            for (int c = 0; c < n; c += 4)
+                streamTwo(out + (size_t)c * 8, pitch, rows, _mm_loadu_si128((const __m128i *)(v + c)), aligned);
+            return;
+        }
+        if (wide == 4 && rows == 4 && aligned) {
+            for (int c = 0; c < n; c += 4) streamFour(out + (size_t)c * 16, pitch, _mm_loadu_si128((const __m128i *)(v + c)));
+            return;
+        }
         for (int c = 0; c < n; c += 4) {
             __m128i x = _mm_loadu_si128((const __m128i *)(v + c));
             __m128i part[4];
@@ -665,6 +702,7 @@ static void emitWords(const Uint32 *v, int n, int wide, int narrow, Uint8 *out, 
     }
     for (int r = 0; r < rows; r++) memcpy(out + (size_t)r * pitch, lineOut, (size_t)o * DB);
 }
+
 
 template <int SB, int DB>
 static int scaleRows(FilterKind kind, const PixelRows *src, Uint8 *last, int lastValid, int k,
@@ -768,13 +806,8 @@ static int scaleRows(FilterKind kind, const PixelRows *src, Uint8 *last, int las
                             _mm_stream_si128((__m128i *)(at + 48), p3);
                         }
                     } else {
-                        __m128i q[8] = {
-                            _mm_shuffle_epi32(a, _MM_SHUFFLE(0, 0, 0, 0)), _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 1, 1, 1)),
-                            _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 2, 2, 2)), _mm_shuffle_epi32(a, _MM_SHUFFLE(3, 3, 3, 3)),
-                            _mm_shuffle_epi32(b, _MM_SHUFFLE(0, 0, 0, 0)), _mm_shuffle_epi32(b, _MM_SHUFFLE(1, 1, 1, 1)),
-                            _mm_shuffle_epi32(b, _MM_SHUFFLE(2, 2, 2, 2)), _mm_shuffle_epi32(b, _MM_SHUFFLE(3, 3, 3, 3))};
-                        for (int row = 0; row < 4; row++, at += dstPitch)
-                            for (int c = 0; c < 8; c++) _mm_stream_si128((__m128i *)(at + 16 * c), q[c]);
+                        streamFour(at, dstPitch, a);
+                        streamFour(at + 64, dstPitch, b);
                     }
                     continue;
                 }
