@@ -266,6 +266,70 @@ TEST_F(Gate, EachDamagedHeaderFieldIsRefusedForItsOwnReason)
     }
 }
 
+// What the library itself makes of a file, without our gate in front: 1 when it loads it.
+// Only for the well-formed modules of the boundary rows below.
+int libraryLoads(const std::vector<unsigned char> &m)
+{
+    ModPlugFile *f = ModPlug_Load(m.data(), (int)m.size());
+    if (f)
+        ModPlug_Unload(f);
+    return f != nullptr;
+}
+
+// A module whose last sample starts `before` bytes before the file's end: the first sample of
+// `first` bytes (0: none), then `last` bytes of sample, then `before - last` trailing bytes.
+std::vector<unsigned char> moduleEndingIn(int first, int last, int before, const char *lastStarts)
+{
+    std::vector<unsigned char> m = makeModule("M.K.", 4);
+    const size_t data = 1084 + 2 * 64 * 4 * 4;
+    m.resize(data);
+    putBE16(m, 42, first / 2);
+    putBE16(m, 46, 0);
+    putBE16(m, 48, first ? 1 : 0);
+    putBE16(m, 72, last / 2);
+    putBE16(m, 78, 1);
+    m.insert(m.end(), (size_t)first, 0x40);
+    std::vector<unsigned char> tail((size_t)before, 0x11);
+    if (lastStarts)
+        memcpy(tail.data(), lastStarts, strlen(lastStarts) < tail.size() ? strlen(lastStarts) : tail.size());
+    m.insert(m.end(), tail.begin(), tail.end());
+    return m;
+}
+
+// Where the sample data meets the file's end the gate must say what the library does: it
+// stops reading samples at the first one that starts within 5 bytes of the end, and loads no
+// module in which it read none. Each row is checked against the library itself, so a gate
+// whose boundary moves by one byte either way fails here. "ADPCM" at a sample's start marks
+// packed data, which the gate refuses wherever the five letters fit in the file.
+TEST_F(Gate, TheSampleDataBoundaryIsTheLibrarysOwn)
+{
+    struct Case {
+        const char *what;
+        int first, last, before;
+        const char *lastStarts;
+        int libraryLoads;     // what the library itself answers, checked below
+        const char *reason;   // the gate's answer
+    } cases[] = {
+        {"only sample starts 4 bytes before the end", 0, 4, 4, nullptr, 0, "no sample data"},
+        {"only sample starts 5 bytes before the end", 0, 4, 5, nullptr, 0, "no sample data"},
+        {"only sample starts 6 bytes before the end", 0, 4, 6, nullptr, 1, "accepted"},
+        {"only sample of 6 bytes ends the file", 0, 6, 6, nullptr, 1, "accepted"},
+        {"a sample, then one 5 bytes before the end", 64, 4, 5, nullptr, 1, "accepted"},
+        {"a sample, then ADPCM 6 bytes before the end", 64, 6, 6, "ADPCM", 1, "packed sample data"},
+        // The library would stop before it; the gate refuses the mark wherever it fits whole.
+        {"a sample, then ADPCM 5 bytes before the end", 64, 4, 5, "ADPCM", 1, "packed sample data"},
+        {"a sample, then ADPC 4 bytes before the end", 64, 4, 4, "ADPCM", 1, "accepted"},
+    };
+    for (const Case &c : cases) {
+        std::vector<unsigned char> m = moduleEndingIn(c.first, c.last, c.before, c.lastStarts);
+        EXPECT_EQ(libraryLoads(m), c.libraryLoads) << c.what;
+        EXPECT_EQ(checkReason(m), c.reason) << c.what;
+        if (c.libraryLoads == 0) {
+            EXPECT_STRNE(c.reason, "accepted") << c.what << ": the gate may never take what the library refuses";
+        }
+    }
+}
+
 TEST_F(Gate, ModuleWithTrailingBytesAndTrackerConventionsIsAccepted)
 {
     // Bytes after the last sample, a title of 20 characters and an 8-channel "M.K." whose size
