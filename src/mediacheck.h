@@ -24,12 +24,22 @@ int checkBitmap(const unsigned char *data, int length, char *reason);
 // ---- sound effects ----------------------------------------------------------------------------
 // The mixer's effect loader takes any format its music decoders know (tracker modules through
 // the same library as our music, MIDI, MP3, FLAC, Ogg), and its WAV reader allocates what a
-// chunk header claims. Every effect of ours is an uncompressed PCM WAV, so only that passes:
-// "RIFF" and "WAVE", every chunk inside the file, PCM of 8 or 16 bits, one or two channels,
-// 4000 to 96000 frames per second (the conversion to the device's rate multiplies the size).
+// chunk header claims. So only a WAV that the WAV reader decodes itself passes: "RIFF" and
+// "WAVE", a "fmt " chunk before the "data" chunk, every chunk before "data" inside the file,
+// PCM of 8, 16, 24 or 32 bits or 32-bit float, plain or in WAVE_FORMAT_EXTENSIBLE form, one
+// or two channels, 4000 to 96000 frames per second (the conversion to the device's rate
+// multiplies the size). A data chunk cut short (editors and downloads leave them) passes:
+// what is there plays, and the caller hands the reader a size that fits the bytes.
 const int WAV_MIN_RATE = 4000, WAV_MAX_RATE = 96000; // frames per second
 
-// 1 when the bytes are such a WAV; else 0, with the reason written to reason (BMP_REASON_BYTES).
-int checkWave(const unsigned char *data, int length, char *reason);
+struct WaveLayout {
+    int dataSizeAt;   // offset of the data chunk's size field
+    int dataBytes;    // bytes of whole frames present in the data chunk
+    int cutShort;     // 1 when the chunk claims more than the file holds
+};
+
+// 1 when the bytes are such a WAV (with its data chunk in *layout when layout is given);
+// else 0, with the reason written to reason (BMP_REASON_BYTES).
+int checkWave(const unsigned char *data, int length, char *reason, WaveLayout *layout = nullptr);
 
 #endif
