@@ -48,21 +48,17 @@ int checkBitmap(const unsigned char *data, int length, char *reason)
     }
     if (height < 0)
         height = -height; // rows stored top down
-    if (width > BMP_MAX_SIDE || height > BMP_MAX_SIDE) {
-        snprintf(reason, BMP_REASON_BYTES, "picture of %lld x %lld pixels exceeds the %d x %d limit",
-                 width, height, BMP_MAX_SIDE, BMP_MAX_SIDE);
-        return 0;
-    }
     if (width <= 0 || height == 0)
         return 1; // the reader refuses empty pictures before it allocates
+    long long memoryBytes = width * height * BMP_MEMORY_PIXEL_BYTES;
+    if (memoryBytes > BMP_MAX_PIXEL_BYTES) {
+        snprintf(reason, BMP_REASON_BYTES, "picture of %lld x %lld pixels needs %lld bytes, above the %lld-byte limit",
+                 width, height, memoryBytes, BMP_MAX_PIXEL_BYTES);
+        return 0;
+    }
     // A stored row is padded to whole 32-bit words; 15-bit pixels take two bytes.
     long long rowBits = width * (bits == 15 ? 16 : bits);
     long long rowBytes = (rowBits + 31) / 32 * 4;
-    if (rowBytes > BMP_MAX_ROW_BYTES) {
-        snprintf(reason, BMP_REASON_BYTES, "row of %lld bytes exceeds the %d-byte limit", rowBytes,
-                 BMP_MAX_ROW_BYTES);
-        return 0;
-    }
     if (compression == kRgb || compression == kBitfields) {
         long long need = offset + rowBytes * height;
         if (need > length) {

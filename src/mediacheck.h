@@ -3,20 +3,22 @@
 #define MEDIACHECK_H
 
 // The platform's BMP reader allocates the picture from the header's width and height before it
-// reads a single pixel, so a file of a kilobyte can ask for gigabytes. The largest picture of
-// the game is a 320 x 240 screen; every side up to 4096 pixels is allowed, far above that.
+// reads a single pixel, so a file of a kilobyte can ask for gigabytes. A picture may have any
+// shape (a 5000 x 1 strip is fine) as long as it takes at most BMP_MAX_PIXEL_BYTES in memory at
+// 4 bytes a pixel (the widest surface the reader or our conversion makes), and its stored rows
+// lie inside the file (a run-length picture is bound by the memory limit alone).
 // Little-endian header fields of the files these checks (and the picture decoder) read.
 inline unsigned readLE16(const unsigned char *p) { return p[0] | (p[1] << 8); }
 inline unsigned readLE32(const unsigned char *p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | ((unsigned)p[3] << 24);
 }
 
-const int BMP_MAX_SIDE = 4096;              // pixels, width and height alike
-const int BMP_MAX_ROW_BYTES = 4096 * 4;     // one stored row at 32 bits per pixel
+const long long BMP_MAX_PIXEL_BYTES = 64LL * 1024 * 1024; // width x height x 4, bytes
+const int BMP_MEMORY_PIXEL_BYTES = 4;       // bytes a pixel takes at most in memory
 const int BMP_REASON_BYTES = 160;           // room for the longest reason text (pictures and effects)
 
-// 1 when the picture's dimensions and row size keep the bounds above and its pixel rows lie
-// inside the length bytes; else 0, with the reason written to reason (BMP_REASON_BYTES).
+// 1 when the picture keeps the memory bound above and its pixel rows lie inside the length
+// bytes; else 0, with the reason written to reason (BMP_REASON_BYTES).
 // Bytes that do not start with the "BM" magic are left to the reader, which refuses them
 // before it allocates anything.
 int checkBitmap(const unsigned char *data, int length, char *reason);
