@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include "debug.h"
 #include "files.h"
 #include "fpshelper.h"
@@ -477,6 +480,10 @@ int traceOpen(const char *path)
         writeFailed("Unable to write trace", path, errno, 0);
     tracePath = path;
     registerExitHandler();
+#ifdef __EMSCRIPTEN__
+    // A page's test reads the trace while the game still runs: each line as it is complete.
+    setvbuf(traceFile, nullptr, _IOLBF, 0);
+#endif
     fprintf(traceFile, "tick frame screen");
     traceGameState(traceFile, 1);
     fprintf(traceFile, "\n");
@@ -1207,6 +1214,10 @@ int saveScreenshot()
             logLine("screenshot not saved: %s: %s", path, why ? strerror(why) : SDL_GetError());
             return -1;
         }
+#ifdef __EMSCRIPTEN__
+        // The page may keep what its canvas shows at this frame beside our picture.
+        emscripten_run_script("if (Module.onScreenshot) Module.onScreenshot()");
+#endif
         return 0;
     }
     logLine("screenshot not saved: screenshots/ holds 10000 of them");

@@ -18,6 +18,26 @@
 #include "winqva.h"
 #include "zeblon_config.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <sys/stat.h>
+#include "hiscores.h"
+
+// In a browser the working folder lives in the page's memory. Our own files go to "save",
+// the folder the page keeps in the browser's storage (IndexedDB) and fills from it before the
+// game starts; each save is copied there at once.
+static const char kBrowserSaveFolder[] = "save";
+
+static void storeSavesInBrowser()
+{
+    // Our page queues the copies (one at a time); any other page copies at once.
+    emscripten_run_script("if (Module.storeSaves) Module.storeSaves();"
+                          "else FS.syncfs(false, function (err) {"
+                          "  if (err) console.warn('zeblon: the browser did not keep the save: ' + err);"
+                          "});");
+}
+#endif
+
 int fs = 1;
 int ScalingMethod = 1;
 int bpp = 16;
@@ -210,6 +230,13 @@ int gameMain(int argc, char **argv)
 {
     StartOptions options;
     getConfigFolder(argc);
+#ifdef __EMSCRIPTEN__
+    configFolder = kBrowserSaveFolder;
+    fileSavedHook = storeSavesInBrowser;
+    // Emscripten's C library starts with a umask of 0777: every file we make would be stored
+    // without read permission and refused to the next page. The usual one instead.
+    umask(022);
+#endif
     loadGfxConfig();
     parseCommandLine(argc, argv, &options);
     if (options.help)
