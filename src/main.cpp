@@ -8,6 +8,7 @@
 #include <ctime>
 #include "boss.h"
 #include "debug.h"
+#include "files.h"
 #include "fpshelper.h"
 #include "game.h"
 #include "gfx_sdl2.h"
@@ -17,6 +18,26 @@
 #include "winqva.h"
 #include "zeblon_config.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <sys/stat.h>
+#include "hiscores.h"
+
+// In a browser the working folder lives in the page's memory. Our own files go to "save",
+// the folder the page keeps in the browser's storage (IndexedDB) and fills from it before the
+// game starts; each save is copied there at once.
+static const char kBrowserSaveFolder[] = "save";
+
+static void storeSavesInBrowser()
+{
+    // Our page queues the copies (one at a time); any other page copies at once.
+    emscripten_run_script("if (Module.storeSaves) Module.storeSaves();"
+                          "else FS.syncfs(false, function (err) {"
+                          "  if (err) console.warn('zeblon: the browser did not keep the save: ' + err);"
+                          "});");
+}
+#endif
+
 int fs = 1;
 int ScalingMethod = 1;
 int bpp = 16;
@@ -25,6 +46,11 @@ SDL_Joystick *joystick = nullptr;
 static const int kEffectChannels = 16;
 static const int kAudioRate = 44100;     // Hz
 static const int kAudioChunk = 1024;     // sample frames per mixer buffer
+#ifdef ZEBLON_FIXED_CONTROLS
+const char *const kVersionLine = "zeblon-fixed 1.10";
+#else
+const char *const kVersionLine = "zeblon 1.10";
+#endif
 
 void printHelp()
 {
@@ -102,8 +128,12 @@ void parseCommandLine(int argc, char **argv, StartOptions *options)
             fs = 0;
             bpp = 16;
             options->testMode = 1;
-        } else if (strcmp(a, "-h") == 0) {
+        } else if (strcmp(a, "-h") == 0 || strcmp(a, "--help") == 0) {
             printHelp();
+            options->help = 1;
+            return;
+        } else if (strcmp(a, "--version") == 0) {
+            printf("%s\n", kVersionLine);
             options->help = 1;
             return;
         } else if (strcmp(a, "-record") == 0)
@@ -122,15 +152,17 @@ void parseCommandLine(int argc, char **argv, StartOptions *options)
         ScalingMethod = 1;
     cfgScalingMethod = ScalingMethod;
     cfgbpp = bpp;
+    // So does the screen: the options page shows the mode in use ("-w" over a stored full
+    // screen is a boxed 640 x 480 window, "-fs" over a stored window is full screen).
+    if (fs == 0 && (cfgScreen == 0 || cfgScreen == 1))
+        cfgScreen = kFirstStartScreen;
+    else if (fs == 1 && cfgScreen != 0 && cfgScreen != 1)
+        cfgScreen = 0;
 }
 
 int exitGame()
 {
-    padCloseMapping();
-    if (joystick) {
-        SDL_JoystickClose(joystick);
-        joystick = nullptr;
-    }
+    padClose();
     gfxShutdown();
     freeSurfaces();
     for (int i = 0; i < SFX_COUNT; i++)
@@ -147,14 +179,77 @@ int exitGame()
 
 // The whole program: start-up, the intro screens, the game, shut-down. Tools that play the
 // game by themselves call it too, so its entry stays outside the renamed main.
+// A fatal error reaches a player who started the game from the desktop: a message box,
+// when there is a display to show it on. Headless drivers have none; before the video is up
+// the environment says whether an X or Wayland display is there.
+static void showFatalError(const char *line)
+{
+    const char *driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : getenv("SDL_VIDEODRIVER");
+    if (driver && (strcmp(driver, "dummy") == 0 || strcmp(driver, "offscreen") == 0))
+        return;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        return;
+    char text[1100];
+    snprintf(text, sizeof text, "%s\n\n(Also written to %s.)", line, kLogFile);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZEBLON V1.10", text, nullptr);
+}
+
+int soundDeviceMissing = 0;
+
+// Opens the sound device. A missing or busy device is no reason to refuse the game: the
+// reason goes to standard output and the log, and the mixer then plays into SDL's dummy
+// driver, where every music and effect call works as with a device (demos replay the same).
+static void openSound()
+{
+    const char *failed = nullptr;
+    char reason[512] = "";
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+        failed = "SDL_Init";
+        snprintf(reason, sizeof reason, "%s", SDL_GetError());
+    } else if (MP_OpenAudio(kAudioRate, AUDIO_S16LSB, 2, kAudioChunk) < 0) {
+        failed = "Mix_OpenAudio";
+        snprintf(reason, sizeof reason, "%s", Mix_GetError());
+    }
+    if (!failed)
+        return;
+    char line[600];
+    snprintf(line, sizeof line, "%s (no sound device: playing without sound)", reason);
+    printf("%s: %s\n", failed, line);
+    fflush(stdout);
+    logLine("%s: %s", failed, line);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+        error("SDL_Init", SDL_GetError());
+    if (MP_OpenAudio(kAudioRate, AUDIO_S16LSB, 2, kAudioChunk) < 0)
+        error("Mix_OpenAudio", Mix_GetError());
+    soundDeviceMissing = 1;
+}
+
 int gameMain(int argc, char **argv)
 {
     StartOptions options;
     getConfigFolder(argc);
+#ifdef __EMSCRIPTEN__
+    configFolder = kBrowserSaveFolder;
+    fileSavedHook = storeSavesInBrowser;
+    // Emscripten's C library starts with a umask of 0777: every file we make would be stored
+    // without read permission and refused to the next page. The usual one instead.
+    umask(022);
+#endif
     loadGfxConfig();
     parseCommandLine(argc, argv, &options);
     if (options.help)
         return 0;
+    rotateLog();
+    // A first start plays in a window, as the file now says; the command line still wins.
+    if (writeFirstConfig()) {
+        loadGfxConfig();
+        parseCommandLine(argc, argv, &options);
+    }
+    // A timed demo measures; a box waiting for a click would stop the measurement.
+    if (!(options.playFile && options.timed))
+        errorShow = showFatalError;
     if (options.playFile)
         demoPlayOpen(options.playFile, options.timed);
     if (options.recordFile)
@@ -181,16 +276,13 @@ int gameMain(int argc, char **argv)
     gfxPrepareBlackScreen();
 
     // No pad is no error: the game runs with the keyboard alone.
+    // Pads plugged in later are opened by the polls (keyhelper_sdl2).
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
-        joystick = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
         SDL_JoystickEventState(SDL_ENABLE);
-        padOpenMapping();   // a pad SDL knows is read by its own buttons' meaning
+        padOpen(0);
     }
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
-        error("SDL_Init", SDL_GetError());
-    if (MP_OpenAudio(kAudioRate, AUDIO_S16LSB, 2, kAudioChunk) < 0)
-        error("Mix_OpenAudio", Mix_GetError());
+    openSound();
     Mix_AllocateChannels(kEffectChannels);
     SDL_ShowCursor(SDL_DISABLE);
     // A replayed demo brings its own seed; a recorded one keeps the clock's.
@@ -449,15 +541,9 @@ void setStart(int x, int y, int fixed) {
 }
 
 void setBackground() {
-    if (level >= 32 && level <= 34)
-        backgrnd = bckground4;
-    else if (level == 0 || (level >= 7 && level <= 10) || (level >= 14 && level <= 17) ||
-             (level >= 21 && level <= 24) || (level >= 29 && level <= 31))
-        backgrnd = bckground2;
-    else if ((level >= 4 && level <= 6) || (level >= 18 && level <= 20))
-        backgrnd = bckground3;
-    else
-        backgrnd = bckground1;
+    SDL_Surface *const byNumber[4] = {bckground1, bckground2, bckground3, bckground4};
+    int b = level >= 0 && level < kLevelCount ? levelInfo[level].background : 1;   // the test map: 1
+    backgrnd = byNumber[b - 1];
 }
 
 void loadLevel(const char *name) {
@@ -700,16 +786,11 @@ static int pauseLastLine() { return cheatStruct[CHEAT_SKIP_OFFER] ? PAUSE_SKIP_L
 const int kBoostFrames = 600;       // speed boost length
 const int kReleaseWaitMs = 100;     // sleep between polls while a confirm key is let go
 
-static const char *text(int k) {
-    const char *t = translation[lang_id * kTextsPerLanguage + k];
-    return t ? t : "";
-}
-
 static int livesAtStart() { return cheatStruct[CHEAT_SIX_LIVES] ? 6 : 3; }
 
 static void setScroller() {
     if (!scroller)
-        scroller = text(106);
+        scroller = gameText(TXT_SCROLLER);
     scrollidx = 0;
     scrolldx = 0;
     scrollmax = (int)strlen(scroller);
@@ -768,7 +849,9 @@ void initVars0(int place) {
 }
 
 static int musicTrack(int lev) {
-    return lev < 1 ? 0 : (lev - 1) / 4 + 1;
+    if (lev < 1)
+        return 0;                         // the title and the test map
+    return levelInfo[lev < kLevelCount ? lev : kLevelCount - 1].music;
 }
 
 // The pause menu's input for one frame; the world stays frozen.
@@ -790,7 +873,7 @@ void pauseMenu(Figure *fig) {
             workflow++;
         else
             workflow = lives <= 1 ? PAUSE_GO_ON : PAUSE_START_OVER;
-        playSFX(16);
+        playSFX(SFX_SELECT_MENU);
     } else if (typed == INPUT_UP || typed == INPUT_LEFT || (typed == INPUT_JUMP && jumpIsUp)) {
         if (workflow > PAUSE_START_OVER)
             workflow--;
@@ -798,7 +881,7 @@ void pauseMenu(Figure *fig) {
             workflow = last;
         if (workflow == PAUSE_START_OVER && lives <= 1)
             workflow = last;
-        playSFX(16);
+        playSFX(SFX_SELECT_MENU);
     } else if (typed == INPUT_START || (typed == INPUT_JUMP && !jumpIsUp)) {
         paused = 0;
         switch (workflow) {
@@ -807,7 +890,7 @@ void pauseMenu(Figure *fig) {
                 paused = 1;                   // crossed out: the last life is not thrown away
             } else {
                 killFigure(fig, 14);
-                playSFX(9);
+                playSFX(SFX_INJURE);
             }
             break;
         case PAUSE_EXIT:
@@ -855,7 +938,7 @@ void hungerAndBreath(Figure *fig) {
     // starvation: the hunger meter ran out
     if (energyLeft == 0 && !fig->dying) {
         if (fig->deathSound == -1)
-            playSFX(15);                    // "timeup", unless a fall or a monster spoke first
+            playSFX(SFX_TIME_UP);           // unless a fall or a monster spoke first
         killFigure(fig, 65);
     }
     // breath: one frame under water costs one, a dry frame gives two back
@@ -863,11 +946,11 @@ void hungerAndBreath(Figure *fig) {
         if (airLeft > 0)
             airLeft--;
         if (airLeft == 0 && !fig->dying) {
-            playSFX(23);                    // "drained", once: a drowning hero is dying
+            playSFX(SFX_DRAINED);           // once: a drowning hero is dying
             killFigure(fig, KILL_DROWN);
         }
         if (!flagInWater && isActive(fig)) {
-            playSFX(19);                    // "intowater"
+            playSFX(SFX_INTO_WATER);
             flagInWater = 1;
         }
     } else {
@@ -936,7 +1019,7 @@ static int gameOver() {
     MP_PlayMusic(music, -1);
     releaseWait();
     char scoreText[64];
-    snprintf(scoreText, sizeof scoreText, "%s: %d", text(91), score);
+    snprintf(scoreText, sizeof scoreText, "%s: %d", gameText(TXT_SCORE), score);
     initFPS();
     lastMouse = 0;
     if (!confirmTyped()) {
@@ -947,7 +1030,7 @@ static int gameOver() {
             animateActors();
             drawScreen(frameNo, &hero, 0);
             frameNo++;
-            drawTextCenterOnBand(screen, text(92), 64, fontbig);
+            drawTextCenterOnBand(screen, gameText(TXT_GAME_OVER), 64, fontbig);
             drawTextCenterOnBand(screen, scoreText, 168, fontbig);
             if ((frameNo & 32) == 0) {
                 if (pooAction && pooAccident)
@@ -982,8 +1065,8 @@ static int gameOver() {
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             darken();
-            drawTextCenterOnBand(screen, text(93), 96, fontbig);
-            drawTextCenterOnBand(screen, text(68), 144, font);
+            drawTextCenterOnBand(screen, gameText(TXT_CONTINUE_QUESTION), 96, fontbig);
+            drawTextCenterOnBand(screen, gameText(TXT_CONTINUE_PROMPT), 144, font);
             if (continueyes)
                 blitImage(continueyes, 16, 96, screen);
             if (continueno)
@@ -1001,7 +1084,7 @@ static void ending(int *musicRestart) {
     fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, BLACK);
     if (storyC)
         blitImage(storyC, 0, 0, screen);
-    drawTextCenterAt(screen, text(84), 212, fontbig);
+    drawTextCenterAt(screen, gameText(TXT_BON_APPETIT), 212, fontbig);
     flipScreen();
     lastKeySym = 0;
     lastMouse = 0;
@@ -1263,11 +1346,6 @@ const int kBar2X = 224;             // breath or boss bar
 const int kHudTextY = 216;
 const int kLifeIcon = 26;           // block image of a life
 
-static const char *screenText(int k) {
-    const char *t = translation[lang_id * kTextsPerLanguage + k];
-    return t ? t : "";
-}
-
 static void drawBar(int x, int w, Uint32 full, Uint32 empty) {
     if (w > 0)
         fillRect(screen, x, kBarY, w, kBarH, full);
@@ -1276,15 +1354,15 @@ static void drawBar(int x, int w, Uint32 full, Uint32 empty) {
 }
 
 static void drawHud() {
-    drawTextAt(screen, screenText(level == kBossLevel ? 11 : 9), 4, kHudTextY, font);
+    drawTextAt(screen, gameText(level == kBossLevel ? TXT_HUD_ZEBLON : TXT_HUD_HUNGER), 4, kHudTextY, font);
     drawBar(kBarX, energyLeft * kBarW / kEnergyFull, RED, DRED);
     if (flagInWater) {
-        drawTextAt(screen, screenText(10), 164, kHudTextY, font);
+        drawTextAt(screen, gameText(TXT_HUD_BREATH), 164, kHudTextY, font);
         drawBar(kBar2X, airLeft * kBarW / kAirFull, LBLUE, DBLUE);
     }
     if (level == kBossLevel) {
         // drawn over the breath bar when both apply
-        drawTextAt(screen, screenText(12), 168, kHudTextY, font);
+        drawTextAt(screen, gameText(TXT_HUD_FLIBBO), 168, kHudTextY, font);
         drawBar(kBar2X, bossEnergy * kBarW / 100, LGREY, DGREY);
     }
     for (int k = 0; k < lives; k++)
@@ -1295,11 +1373,11 @@ static void drawHud() {
 
 static void drawPauseMenu(int tick) {
     char title[64];
-    snprintf(title, sizeof title, screenText(13), level);
+    snprintf(title, sizeof title, gameText(TXT_PAUSE_TITLE), level);
     drawTextCenterOnBand(screen, title, kMessageY, fontbig);
     int last = pauseLastLine();
     for (int n = PAUSE_START_OVER; n <= last; n++) {
-        const char *line = screenText(13 + n);
+        const char *line = gameText(TXT_START_OVER + (n - PAUSE_START_OVER));
         int y = kPauseFirstY + kPauseLineH * (n - PAUSE_START_OVER);
         // The band stays while the selected line blinks: the scene behind never flickers.
         drawTextBandCenterAt(screen, (int)strlen(line), y, fontbig);
@@ -1369,7 +1447,7 @@ void drawScreen(int tick, Figure *hero, int present) {
                         shown = 1;
                     }
                     if (!shown && tick < kLevelStartFreeze)
-                        drawTextCenterOnBand(screen, screenText(18), kMessageY, fontbig);
+                        drawTextCenterOnBand(screen, gameText(TXT_CATCH_THE_CHICKEN), kMessageY, fontbig);
                 }
             }
         }
