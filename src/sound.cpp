@@ -301,6 +301,8 @@ const char *const snd_name[SFX_COUNT] = {
     "ladderclimb",   // 25 climbing
     "explode",       // 26 explosion
 };
+static_assert(sizeof snd_name / sizeof snd_name[0] == SFX_COUNT, "one name per effect");
+static_assert(SFX_EXPLODE == 26 && SFX_ONE_UP == 11, "the effect ids follow the name table");
 
 Mix_Chunk *snd_data[SFX_COUNT];
 std::atomic<ModPlugFile *> musBuf(nullptr);
