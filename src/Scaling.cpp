@@ -864,7 +864,7 @@ static int scaleRows(FilterKind kind, const PixelRows *src, Uint8 *last, int las
 int scalePicture(FilterKind kind, const PixelRows *src, Uint8 *last, int lastValid, int factor,
                  void *dst, int dstPitch, const PixelConvert *conv, Uint32 darkMask, Uint32 low,
                  SDL_Rect *bands, int maxBands) {
-    if (!last || factor < 1 || factor > kMaxFactor || src->w < 1 || src->h < 1 ||
+    if (!last || maxBands < 1 || factor < 1 || factor > kMaxFactor || src->w < 1 || src->h < 1 ||
         src->w > kMaxScaledWidth || src->h > kMaxScaledHeight)
         return -1;
     if (kind == FILTER_BILINEAR && (conv->dstBytes != 4 || (src->w & 1))) return -1;
@@ -893,6 +893,31 @@ int scalePicture(FilterKind kind, const PixelRows *src, Uint8 *last, int lastVal
     if (sb == 4 && db == 2)
         return scaleRows<4, 2>(kind, src, last, lastValid, factor, out, dstPitch, conv, darkMask, low, bands, maxBands);
     return -1;
+}
+
+int scaleFilteredPicture(FilterKind kind, const PixelRows *src, Uint8 *lastLeft, Uint8 *lastRight,
+                         int lastValid, int factor, void *dst, int dstPitch, const PixelConvert *conv,
+                         Uint32 darkMask, Uint32 low, SDL_Rect *bands, int maxBands) {
+    static Uint32 twoPicture[2 * kMaxScaledHeight][2 * 320];  // the 2x picture, destination words
+    int w = src->w, half = w;                                  // each half: w columns of the 2x picture
+    if (factor % 2 || conv->dstBytes != 4 || w > 320 || 2 * src->h > kMaxScaledHeight) return -1;
+    filterFrame(kind, src, twoPicture, (int)sizeof twoPicture[0], conv, darkMask, low);
+    PixelConvert words;
+    memset(&words, 0, sizeof words);
+    words.identity = 1;
+    words.srcBytes = words.dstBytes = 4;
+    int count = 0;
+    Uint8 *lasts[2] = {lastLeft, lastRight};
+    for (int k = 0; k < 2; k++) {
+        PixelRows part = {&twoPicture[0][k * half], (int)sizeof twoPicture[0], half, 2 * src->h};
+        int n = scalePicture(FILTER_DOUBLE, &part, lasts[k], lastValid, factor / 2,
+                             (Uint8 *)dst + (size_t)k * half * (factor / 2) * 4, dstPitch, &words, 0, 0,
+                             bands + count, maxBands);
+        if (n < 0) return -1;
+        for (int b = count; b < count + n; b++) bands[b].x += k * half * (factor / 2);
+        count += n;
+    }
+    return count;
 }
 
 int doubleChangedPixels(const PixelRows *src, Uint16 *last, int lastValid, void *dst, int dstPitch,

@@ -95,8 +95,16 @@ struct Screen {
         }
         if (display.empty()) return -1;
         if (withManager) {
+            // A window mapped before the manager has taken the screen is managed as an old
+            // window (framed, at its own place): wait until the manager announces itself.
             manager.start({"openbox"}, "", display);
-            usleep(500000);
+            bool up = false;
+            for (int t = 0; t < 200 && !up; t++) {
+                up = run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+                if (!up) usleep(50000);
+            }
+            if (!up) return -1;
+            usleep(200000);  // its own start-up windows settled
         }
         return 0;
     }
@@ -149,7 +157,7 @@ struct Case {
 class X11Window : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        for (const char *p : {"Xvfb", "xdotool", "import", "display", "openbox"})
+        for (const char *p : {"Xvfb", "xdotool", "xprop", "import", "display", "openbox"})
             ASSERT_TRUE(haveProgram(p)) << p << " is installed by tools/install-deps";
         char tmpl[] = "/tmp/zeblon-x11-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -5,6 +5,7 @@ Reads one callgrind output file (--compress-strings=no --compress-pos=no, the ma
 only, collected inside run()) and prints one line:
 
     frames N total T logic L drawing D scaling S upload U present P loads O [darken K]
+    [lframes F level V]
 
 each a count of instructions per presented frame (millions, three decimals), loads being the
 one-off level, music and effect loading averaged over the frames. The split:
@@ -16,6 +17,11 @@ one-off level, music and effect loading averaged over the frames. The split:
   drawing  the level picture, the menu and every other screen's drawing into the game
            surface: drawScreen and the other drawers, less the presentation they call
   logic    everything else in the game loop
+  level    a level frame alone (F of them: the frames drawScreen presents), for demos that
+           pass through the title, the story pages and the tally on their way: the cost of
+           the frames run() plays, less the loads, the tally, the story pages and the title
+           menu's own drawing and keys, and less the title frames' share (by their count) of
+           what title and level frames both run (the level picture, the world, the input)
 """
 import collections
 import sys
@@ -144,6 +150,16 @@ def main():
     darkens = sum(n for (a, b), n in counts.items() if b == "darken" and a != "darken")
     if darkens:
         line += " darken %.3f" % (total_into("darken") / darkens / 1e6)
+    # Level frames only.
+    level_frames = counts[("drawScreen", "flipScreen")]
+    title_frames = counts[("drawMainMenu", "flipScreen")]
+    if level_frames:
+        not_level = sum(total_into(n) for n in ("showMadeIt", "drawMainMenuItems", "drawGameIntro",
+                                                  "checkMenuKeys"))
+        both = total - loads - not_level
+        line += " lframes %d level %.3f" % (level_frames,
+                                             per(both * level_frames / (level_frames + title_frames)) *
+                                             frames / level_frames)
     print(line)
 
 
