@@ -4,11 +4,34 @@
 // ==== error [foundation] ====
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
+#include "files.h"
+
+const char *const kLogFile = "zeblon.log";
+void (*errorShow)(const char *line) = nullptr;
+
+void rotateLog()
+{
+    struct stat seen;
+    if (stat(kLogFile, &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_size <= kLogKeepBytes)
+        return;
+    char old[64];
+    snprintf(old, sizeof old, "%s.1", kLogFile);
+    rename(kLogFile, old);
+}
 
 void error(const char *message, const char *reason)
 {
-    printf("%s: %s\n", message ? message : "unknown", reason ? reason : "unknown");
+    char line[1024];
+    snprintf(line, sizeof line, "%s: %s", message ? message : "unknown", reason ? reason : "unknown");
+    printf("%s\n", line);
     fflush(stdout);
+    logLine("%s", line);
+    // Taken before the call: a fatal error inside the box's own start ends here, not in a loop.
+    void (*show)(const char *) = errorShow;
+    errorShow = nullptr;
+    if (show)
+        show(line);
     exit(1);
 }
 

@@ -3,9 +3,19 @@
 #define DEBUG_H
 
 // ==== error [foundation] ====
-// Fatal stop: prints "message: reason" ("unknown" without a reason) to standard output and
-// exits with status 1.
+// Fatal stop: prints "message: reason" ("unknown" without a reason) to standard output,
+// appends the same line to the log, shows it through errorShow when one is set, and exits
+// with status 1.
 [[noreturn]] void error(const char *message, const char *reason);
+// Set by start-up: shows a fatal error's line to a player who sees no terminal (a message
+// box); null shows nothing more. Called at most once.
+extern void (*errorShow)(const char *line);
+
+extern const char *const kLogFile;    // "zeblon.log" in the working directory (files.h writes it)
+const long kLogKeepBytes = 64 * 1024; // a longer log is moved aside at start-up
+// At start-up: a log over kLogKeepBytes becomes "zeblon.log.1" (replacing the older copy),
+// so the log stays small.
+void rotateLog();
 
 const int kGameRandomMax = 32767;  // gameRandom() answers 0..kGameRandomMax, like rand()
 // The game's one pseudo-random generator: every random draw of the game comes from it, so a

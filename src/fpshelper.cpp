@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <ctime>
 #include "gfx_sdl2.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 int skipFrame = 0;
 int set50HZMode = 0;
@@ -21,6 +24,12 @@ static Sint64 lastFrameEnd = 0;    // CLOCK_MONOTONIC time when the previous con
 static int quickFrames = 0;        // consecutive frames far shorter than one display refresh
 static const int kQuickFramesToDistrust = 30; // half a second of them: vsync is not happening
 static const Sint64 kNsPerSecond = 1000000000;
+#ifdef __EMSCRIPTEN__
+// In a page only a sleep gives the browser its turn (to show the canvas, deliver keys, play
+// sound); unpaced frames still hand it over every so often.
+static const int kUnpacedFramesPerYield = 60;
+static int unpacedFrames = 0;
+#endif
 
 static Sint64 monotonicNs()
 {
@@ -61,6 +70,10 @@ void controlFPS()
 {
     Sint64 now = monotonicNs();
     if (fpsUnlimited || presentationWaits(now)) {
+#ifdef __EMSCRIPTEN__
+        if (++unpacedFrames % kUnpacedFramesPerYield == 0)
+            emscripten_sleep(0);
+#endif
         lastFrameEnd = now;
         nextFrameNs = 0;
         return;
@@ -73,8 +86,14 @@ void controlFPS()
         struct timespec deadline;
         deadline.tv_sec = (time_t)(nextFrameNs / kNsPerSecond);
         deadline.tv_nsec = (long)(nextFrameNs % kNsPerSecond);
+#ifdef __EMSCRIPTEN__
+        (void)deadline;
+        Sint64 left = nextFrameNs - monotonicNs();
+        emscripten_sleep(left > 0 ? (unsigned)(left / 1000000) : 0);  // whole milliseconds
+#else
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
         }
+#endif
         nextFrameNs += period;
     }
     lastFrameEnd = monotonicNs();

@@ -197,7 +197,14 @@ SDL_Surface *gfxSetVideoMode() {
     sdl2 = (VideoOutput *)calloc(1, sizeof(VideoOutput));
     if (!sdl2) return nullptr;
 
-    if (fs) {
+#ifdef __EMSCRIPTEN__
+    // A page's canvas stays 640 x 480 in every screen setting: the page itself goes full
+    // screen (F11 or its button) and enlarges the canvas.
+    const int fullScreen = 0;
+#else
+    const int fullScreen = fs;
+#endif
+    if (fullScreen) {
         // The desktop's own size: without a window manager nobody else would size the window.
         SDL_DisplayMode desktop;
         int w = kWindowWidth, h = kWindowHeight;

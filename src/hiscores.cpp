@@ -234,6 +234,8 @@ static int notSaved(const char *path, const char *reason)
     return -1;
 }
 
+void (*fileSavedHook)() = nullptr;
+
 int saveFileAtomically(const char *path, const void *bytes, size_t length)
 {
     const unsigned char *data = (const unsigned char *)bytes;
@@ -343,6 +345,8 @@ done:
     free(tmp);
     free(folder);
     free(target);
+    if (result == 0 && fileSavedHook)
+        fileSavedHook();
     return result;
 }
 

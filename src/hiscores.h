@@ -42,6 +42,7 @@ void decodebuf(unsigned char *buf, int length, int seed);  // unscramble in plac
 // rewritten in place. Every save of the game goes through here: 0 when saved, -1 when not
 // (the old file stays as it was, "not saved: <file>: <reason>" goes to zeblon.log).
 int saveFileAtomically(const char *path, const void *data, size_t length);
+extern void (*fileSavedHook)(); // run after each file saved here; null: nothing more to do
 
 void hiscoresToBytes(unsigned char *out);        // the table as 160 plain bytes
 void hiscoresFromBytes(const unsigned char *in); // the table from 160 plain bytes

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include "debug.h"
 #include "files.h"
 #include "fpshelper.h"
@@ -61,6 +64,7 @@ enum InputEventType {
     EV_JOYHAT,     // a hat value
     EV_QUIT,
     EV_MUSICEND,   // the jingle was found stopped (answered from the demo in playback)
+    EV_PADGONE,    // the open pad was unplugged: what it held is let go, nothing is typed
     EV_END         // the demo ends here
 };
 
@@ -158,6 +162,7 @@ static void recordEvent(const InputEvent *e)
     case EV_JOYHAT: n = fprintf(recordFile, "%d joyhat %d\n", e->tick, e->a); break;
     case EV_QUIT: n = fprintf(recordFile, "%d quit\n", e->tick); break;
     case EV_MUSICEND: n = fprintf(recordFile, "%d musicend\n", e->tick); break;
+    case EV_PADGONE: n = fprintf(recordFile, "%d padgone\n", e->tick); break;
     case EV_END: n = fprintf(recordFile, "%d end\n", e->tick); break;
     }
     // Flushed at every event, so a crash keeps all of the recording; a write that fails (a
@@ -340,6 +345,8 @@ static int parseEventLine(const char *line, InputEvent *e)
         e->type = EV_QUIT;
     } else if (strcmp(word, "musicend") == 0) {
         e->type = EV_MUSICEND;
+    } else if (strcmp(word, "padgone") == 0) {
+        e->type = EV_PADGONE;
     } else if (strcmp(word, "end") == 0) {
         e->type = EV_END;
     } else {
@@ -473,6 +480,10 @@ int traceOpen(const char *path)
         writeFailed("Unable to write trace", path, errno, 0);
     tracePath = path;
     registerExitHandler();
+#ifdef __EMSCRIPTEN__
+    // A page's test reads the trace while the game still runs: each line as it is complete.
+    setvbuf(traceFile, nullptr, _IOLBF, 0);
+#endif
     fprintf(traceFile, "tick frame screen");
     traceGameState(traceFile, 1);
     fprintf(traceFile, "\n");
@@ -558,6 +569,11 @@ static void trackHeld(const InputEvent *e)
         hatHeld = e->a;
     if (e->type == EV_JOYAXIS && (e->a == 0 || e->a == 1))
         axisHeld[e->a] = e->b;
+    if (e->type == EV_PADGONE) {
+        memset(buttonHeld, 0, sizeof buttonHeld);
+        hatHeld = 0;
+        axisHeld[0] = axisHeld[1] = 0;
+    }
 }
 
 // F12 belongs to the screenshot: it is recorded and replayed, but never folded. The picture is
@@ -579,19 +595,20 @@ static void takeEvent(const InputEvent *e)
 
 // ---- pads SDL knows ----
 
-// A first pad found in SDL's game-controller database (its built-in mappings, the
+// A pad found in SDL's game-controller database (its built-in mappings, the
 // SDL_GAMECONTROLLERCONFIG variable and gamecontrollerdb.txt in the working directory) is read
 // through its mapping, so its buttons reach the game under the numbers of the default layout
-// whatever numbers its driver gives them: south 0 (jump), east 1, west and north 3 (pause, one
-// button to the game), shoulders 4 and 5, back 6 (select), start 7, guide 8, stick clicks 9
-// and 10; its d-pad is the hat and its left stick axes 0 and 1. The bindings and the "j_*"
-// lines then hold these numbers; for any other pad they are its driver's, as ever. Demos
-// record the translated events, so a demo replays the same with any pad or none.
+// whatever numbers its driver gives them: south 0 (jump), east 1, west 2, north 3 (pause),
+// shoulders 4 and 5, back 6 (select), start 7, guide 8, stick clicks 9 and 10; its d-pad is
+// the hat and its left stick axes 0 and 1. The bindings and the "j_*" lines then hold these
+// numbers; for any other pad they are its driver's, as ever. A pad is known or unknown to SDL
+// every time it is plugged in, so a stored binding keeps its meaning on the pad it was made
+// with. Demos record the translated events, so a demo replays the same with any pad or none.
 static const char *const kPadMappingsFile = "gamecontrollerdb.txt";
 static const int kPadLayout[SDL_CONTROLLER_BUTTON_MAX] = {
     0,  // A, south
     1,  // B, east
-    3,  // X, west
+    2,  // X, west
     3,  // Y, north
     6,  // back
     8,  // guide
@@ -607,14 +624,29 @@ static const int kPadLayout[SDL_CONTROLLER_BUTTON_MAX] = {
 };
 static_assert(SDL_CONTROLLER_BUTTON_MAX == 21, "one layout number per controller button");
 
-static SDL_GameController *padController = nullptr;  // the first pad, when SDL knows it
+static SDL_GameController *padController = nullptr;  // the open pad, when SDL knows it
 static SDL_JoystickID padInstance = -1;              // its instance, whose raw events are dropped
 static Uint32 padButtonsDown = 0;                    // controller buttons held, bit per button
 static int padDpad = 0;                              // SDL_HAT_* bits of the d-pad buttons held
 
+// The device index of the open pad (device indices shift as pads come and go), or -1.
+static int padDeviceIndex()
+{
+    if (!joystick)
+        return -1;
+    SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id)
+            return i;
+    return -1;
+}
+
 void padOpenMapping()
 {
-    if (!joystick || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    if (!joystick)
+        return;
+    // The subsystem counts its initialisations: taken once, whatever the number of pads.
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         return;
     // Read through our own checks (a FIFO or a huge file there is ignored); none is no error.
     int mappingsSize = 0;
@@ -623,9 +655,10 @@ void padOpenMapping()
         SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(mappings, mappingsSize), 1);
         free(mappings);
     }
-    if (!SDL_IsGameController(0))
+    int index = padDeviceIndex();
+    if (index < 0 || !SDL_IsGameController(index))
         return;
-    padController = SDL_GameControllerOpen(0);
+    padController = SDL_GameControllerOpen(index);
     if (!padController)
         return;
     padInstance = SDL_JoystickInstanceID(joystick);
@@ -640,6 +673,27 @@ void padCloseMapping()
         SDL_GameControllerClose(padController);
     padController = nullptr;
     padInstance = -1;
+    padButtonsDown = 0;
+    padDpad = 0;
+}
+
+void padOpen(int deviceIndex)
+{
+    if (joystick || deviceIndex < 0 || deviceIndex >= SDL_NumJoysticks())
+        return;
+    joystick = SDL_JoystickOpen(deviceIndex);
+    if (!joystick)
+        return;  // a pad that will not open is no pad; the keyboard still plays
+    SDL_JoystickEventState(SDL_ENABLE);
+    padOpenMapping();   // a pad SDL knows is read by its own buttons' meaning
+}
+
+void padClose()
+{
+    padCloseMapping();
+    if (joystick)
+        SDL_JoystickClose(joystick);
+    joystick = nullptr;
 }
 
 int padMapped() { return padController != nullptr; }
@@ -733,8 +787,57 @@ static int fromPlatform(const SDL_Event *ev, InputEvent *e)
     }
 }
 
+// Whether the open pad's removal waits in the queue. SDL lets go of everything the pad held
+// just before it reports the removal; those releases are no presses of the player's, so the
+// read that meets the removal drops them and lets go of the pad's controls by itself.
+static int padRemovalQueued()
+{
+    if (!joystick)
+        return 0;
+    SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+    SDL_Event queued[64];
+    SDL_PumpEvents();
+    int n = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_JOYDEVICEREMOVED, SDL_JOYDEVICEREMOVED);
+    for (int i = 0; i < n; i++)
+        if (queued[i].jdevice.which == id)
+            return 1;
+    return 0;
+}
+
+// An event of the pad with instance id (buttons, axes, hat, as a joystick or a controller).
+static int fromPad(const SDL_Event *ev, SDL_JoystickID id)
+{
+    switch (ev->type) {
+    case SDL_JOYAXISMOTION: return ev->jaxis.which == id;
+    case SDL_JOYHATMOTION: return ev->jhat.which == id;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: return ev->jbutton.which == id;
+    case SDL_CONTROLLERAXISMOTION: return ev->caxis.which == id;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: return ev->cbutton.which == id;
+    default: return 0;
+    }
+}
+
+// Pads plugged in and out: a pad attached while none is open is opened at once; the open
+// pad's removal closes it. Returns 1 when the open pad was removed.
+static int padDeviceEvent(const SDL_Event *ev)
+{
+    if (ev->type == SDL_JOYDEVICEADDED) {
+        padOpen(ev->jdevice.which);
+        return 0;
+    }
+    if (ev->type == SDL_JOYDEVICEREMOVED && joystick &&
+        ev->jdevice.which == SDL_JoystickInstanceID(joystick)) {
+        padClose();
+        return 1;
+    }
+    return 0;
+}
+
 // One read of the platform's input: live events, or in playback the demo's events of this
-// tick (live input is then drained and dropped, so the replay is exact).
+// tick (live input is then drained and dropped, so the replay is exact; pads are still opened
+// and closed as they come and go, and the demo's own "padgone" lets go of what it held).
 static void readInput()
 {
     startDemoClock();
@@ -744,6 +847,7 @@ static void readInput()
         while (SDL_PollEvent(&ev)) {
             if (ev.type == SDL_WINDOWEVENT)
                 gfxWindowEvent(ev.window.event);
+            padDeviceEvent(&ev);
         }
         gfxRepaint();
         while (demoCursor < demoLength && demo[demoCursor].tick <= inputTick) {
@@ -763,11 +867,21 @@ static void readInput()
     }
     if (liveInputHook)
         liveInputHook(inputTick);
+    int padLeaving = padRemovalQueued();
+    SDL_JoystickID leaving = padLeaving ? SDL_JoystickInstanceID(joystick) : -1;
     while (SDL_PollEvent(&ev)) {
         // A window shown again, moved or resized may have had its picture memory replaced, and
         // an uncovered one shows nothing of ours until we present again.
         if (ev.type == SDL_WINDOWEVENT)
             gfxWindowEvent(ev.window.event);
+        if (padLeaving && fromPad(&ev, leaving))
+            continue;
+        if (padDeviceEvent(&ev)) {
+            InputEvent gone = {inputTick, EV_PADGONE, 0, 0, 0};
+            takeEvent(&gone);
+            padLeaving = 0;
+            continue;
+        }
         InputEvent e;
         if (fromPlatform(&ev, &e))
             takeEvent(&e);
@@ -825,6 +939,32 @@ static void mouseToGame(int mx, int my, int *gx, int *gy)
     }
     *gx = (int)(x < 0 ? 0 : x > kScreenWidth - 1 ? kScreenWidth - 1 : x);
     *gy = (int)(y < 0 ? 0 : y > kScreenHeight - 1 ? kScreenHeight - 1 : y);
+}
+
+static int keyIsHeld(int scancode)
+{
+    return scancode >= 0 && scancode < kScancodes && keyHeld[scancode];
+}
+
+// The controls the keys held now hold, by the bindings.
+static int keyboardHeld()
+{
+    int bits = 0;
+    if (keyIsHeld(UP_KEY))
+        bits |= INPUT_UP;
+    else if (keyIsHeld(DOWN_KEY))
+        bits |= INPUT_DOWN;
+    if (keyIsHeld(LEFT_KEY))
+        bits |= INPUT_LEFT;
+    else if (keyIsHeld(RIGHT_KEY))
+        bits |= INPUT_RIGHT;
+    if (keyIsHeld(JUMP_KEY))
+        bits |= INPUT_JUMP;
+    if (keyIsHeld(PAUSE_KEY))
+        bits |= INPUT_PAUSE;
+    if (keyIsHeld(START_KEY))
+        bits |= INPUT_START;
+    return bits;
 }
 
 static void foldEvent(const InputEvent *e)
@@ -954,6 +1094,11 @@ static void foldEvent(const InputEvent *e)
         }
         break;
     }
+    case EV_PADGONE:
+        // What the keyboard still holds stays held; nothing counts as typed.
+        lastKey &= keyboardHeld();
+        lastJButton = -1;
+        break;
     default: break;
     }
 }
@@ -965,11 +1110,6 @@ void clearHeldInput()
     hatHeld = 0;
     axisHeld[0] = axisHeld[1] = 0;
     pendingHead = pendingCount = 0;
-}
-
-static int keyIsHeld(int scancode)
-{
-    return scancode >= 0 && scancode < kScancodes && keyHeld[scancode];
 }
 
 static int hatHas(int mask)
@@ -1074,6 +1214,10 @@ int saveScreenshot()
             logLine("screenshot not saved: %s: %s", path, why ? strerror(why) : SDL_GetError());
             return -1;
         }
+#ifdef __EMSCRIPTEN__
+        // The page may keep what its canvas shows at this frame beside our picture.
+        emscripten_run_script("if (Module.onScreenshot) Module.onScreenshot()");
+#endif
         return 0;
     }
     logLine("screenshot not saved: screenshots/ holds 10000 of them");

@@ -111,13 +111,18 @@ void framePresented();
 // its press is read); 0 ok, -1 failure
 int saveScreenshot();
 
-// The first pad read through SDL's game-controller database, when it knows the pad (built-in
+// The open pad is read through SDL's game-controller database when it knows the pad (built-in
 // mappings, SDL_GAMECONTROLLERCONFIG, gamecontrollerdb.txt in the working directory): its
-// buttons then arrive under the default layout's numbers (south 0, east 1, west and north 3,
+// buttons then arrive under the default layout's numbers (south 0, east 1, west 2, north 3,
 // shoulders 4 and 5, back 6, start 7), its d-pad as the hat, its left stick as axes 0 and 1.
+// One pad is open at a time: the first attached at start-up, or the first plugged in later
+// while none is open (the polls open it); an unplugged pad is closed by the poll that sees it
+// go, and what it held is let go without counting as typed ("padgone" in a demo).
+void padOpen(int deviceIndex);  // opens device deviceIndex as joystick, unless a pad is open
+void padClose();                // closes joystick and its mapping; joystick becomes null
 void padOpenMapping();    // after joystick is opened; an unknown pad stays raw
 void padCloseMapping();   // before joystick is closed
-int padMapped();          // 1 while the first pad is read through its mapping
+int padMapped();          // 1 while the open pad is read through its mapping
 // ==== end input polling, demos [foundation] ====
 
 // ==== control binding [menus] ====

@@ -8,6 +8,7 @@
 #include <ctime>
 #include "boss.h"
 #include "debug.h"
+#include "files.h"
 #include "fpshelper.h"
 #include "game.h"
 #include "gfx_sdl2.h"
@@ -17,6 +18,26 @@
 #include "winqva.h"
 #include "zeblon_config.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <sys/stat.h>
+#include "hiscores.h"
+
+// In a browser the working folder lives in the page's memory. Our own files go to "save",
+// the folder the page keeps in the browser's storage (IndexedDB) and fills from it before the
+// game starts; each save is copied there at once.
+static const char kBrowserSaveFolder[] = "save";
+
+static void storeSavesInBrowser()
+{
+    // Our page queues the copies (one at a time); any other page copies at once.
+    emscripten_run_script("if (Module.storeSaves) Module.storeSaves();"
+                          "else FS.syncfs(false, function (err) {"
+                          "  if (err) console.warn('zeblon: the browser did not keep the save: ' + err);"
+                          "});");
+}
+#endif
+
 int fs = 1;
 int ScalingMethod = 1;
 int bpp = 16;
@@ -25,6 +46,11 @@ SDL_Joystick *joystick = nullptr;
 static const int kEffectChannels = 16;
 static const int kAudioRate = 44100;     // Hz
 static const int kAudioChunk = 1024;     // sample frames per mixer buffer
+#ifdef ZEBLON_FIXED_CONTROLS
+const char *const kVersionLine = "zeblon-fixed 1.10";
+#else
+const char *const kVersionLine = "zeblon 1.10";
+#endif
 
 void printHelp()
 {
@@ -102,8 +128,12 @@ void parseCommandLine(int argc, char **argv, StartOptions *options)
             fs = 0;
             bpp = 16;
             options->testMode = 1;
-        } else if (strcmp(a, "-h") == 0) {
+        } else if (strcmp(a, "-h") == 0 || strcmp(a, "--help") == 0) {
             printHelp();
+            options->help = 1;
+            return;
+        } else if (strcmp(a, "--version") == 0) {
+            printf("%s\n", kVersionLine);
             options->help = 1;
             return;
         } else if (strcmp(a, "-record") == 0)
@@ -122,15 +152,17 @@ void parseCommandLine(int argc, char **argv, StartOptions *options)
         ScalingMethod = 1;
     cfgScalingMethod = ScalingMethod;
     cfgbpp = bpp;
+    // So does the screen: the options page shows the mode in use ("-w" over a stored full
+    // screen is a boxed 640 x 480 window, "-fs" over a stored window is full screen).
+    if (fs == 0 && (cfgScreen == 0 || cfgScreen == 1))
+        cfgScreen = kFirstStartScreen;
+    else if (fs == 1 && cfgScreen != 0 && cfgScreen != 1)
+        cfgScreen = 0;
 }
 
 int exitGame()
 {
-    padCloseMapping();
-    if (joystick) {
-        SDL_JoystickClose(joystick);
-        joystick = nullptr;
-    }
+    padClose();
     gfxShutdown();
     freeSurfaces();
     for (int i = 0; i < SFX_COUNT; i++)
@@ -147,14 +179,77 @@ int exitGame()
 
 // The whole program: start-up, the intro screens, the game, shut-down. Tools that play the
 // game by themselves call it too, so its entry stays outside the renamed main.
+// A fatal error reaches a player who started the game from the desktop: a message box,
+// when there is a display to show it on. Headless drivers have none; before the video is up
+// the environment says whether an X or Wayland display is there.
+static void showFatalError(const char *line)
+{
+    const char *driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : getenv("SDL_VIDEODRIVER");
+    if (driver && (strcmp(driver, "dummy") == 0 || strcmp(driver, "offscreen") == 0))
+        return;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
+        return;
+    char text[1100];
+    snprintf(text, sizeof text, "%s\n\n(Also written to %s.)", line, kLogFile);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZEBLON V1.10", text, nullptr);
+}
+
+int soundDeviceMissing = 0;
+
+// Opens the sound device. A missing or busy device is no reason to refuse the game: the
+// reason goes to standard output and the log, and the mixer then plays into SDL's dummy
+// driver, where every music and effect call works as with a device (demos replay the same).
+static void openSound()
+{
+    const char *failed = nullptr;
+    char reason[512] = "";
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+        failed = "SDL_Init";
+        snprintf(reason, sizeof reason, "%s", SDL_GetError());
+    } else if (MP_OpenAudio(kAudioRate, AUDIO_S16LSB, 2, kAudioChunk) < 0) {
+        failed = "Mix_OpenAudio";
+        snprintf(reason, sizeof reason, "%s", Mix_GetError());
+    }
+    if (!failed)
+        return;
+    char line[600];
+    snprintf(line, sizeof line, "%s (no sound device: playing without sound)", reason);
+    printf("%s: %s\n", failed, line);
+    fflush(stdout);
+    logLine("%s: %s", failed, line);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+        error("SDL_Init", SDL_GetError());
+    if (MP_OpenAudio(kAudioRate, AUDIO_S16LSB, 2, kAudioChunk) < 0)
+        error("Mix_OpenAudio", Mix_GetError());
+    soundDeviceMissing = 1;
+}
+
 int gameMain(int argc, char **argv)
 {
     StartOptions options;
     getConfigFolder(argc);
+#ifdef __EMSCRIPTEN__
+    configFolder = kBrowserSaveFolder;
+    fileSavedHook = storeSavesInBrowser;
+    // Emscripten's C library starts with a umask of 0777: every file we make would be stored
+    // without read permission and refused to the next page. The usual one instead.
+    umask(022);
+#endif
     loadGfxConfig();
     parseCommandLine(argc, argv, &options);
     if (options.help)
         return 0;
+    rotateLog();
+    // A first start plays in a window, as the file now says; the command line still wins.
+    if (writeFirstConfig()) {
+        loadGfxConfig();
+        parseCommandLine(argc, argv, &options);
+    }
+    // A timed demo measures; a box waiting for a click would stop the measurement.
+    if (!(options.playFile && options.timed))
+        errorShow = showFatalError;
     if (options.playFile)
         demoPlayOpen(options.playFile, options.timed);
     if (options.recordFile)
@@ -181,16 +276,13 @@ int gameMain(int argc, char **argv)
     gfxPrepareBlackScreen();
 
     // No pad is no error: the game runs with the keyboard alone.
+    // Pads plugged in later are opened by the polls (keyhelper_sdl2).
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
-        joystick = SDL_NumJoysticks() > 0 ? SDL_JoystickOpen(0) : nullptr;
         SDL_JoystickEventState(SDL_ENABLE);
-        padOpenMapping();   // a pad SDL knows is read by its own buttons' meaning
+        padOpen(0);
     }
 
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
-        error("SDL_Init", SDL_GetError());
-    if (MP_OpenAudio(kAudioRate, AUDIO_S16LSB, 2, kAudioChunk) < 0)
-        error("Mix_OpenAudio", Mix_GetError());
+    openSound();
     Mix_AllocateChannels(kEffectChannels);
     SDL_ShowCursor(SDL_DISABLE);
     // A replayed demo brings its own seed; a recorded one keeps the clock's.

@@ -8,11 +8,11 @@
 extern int fs;                  // 1 full screen, 0 window
 extern int ScalingMethod;       // presentation: 0 none, 1 2x, 2 Scale2X, 3 scanline, 4 bilinear, 5 antialias
 extern int bpp;                 // colour depth of the surfaces, 16 or 24
-extern SDL_Joystick *joystick;  // the first pad, opened at start-up, or null
+extern SDL_Joystick *joystick;  // the open pad (the first attached, at start-up or later), or null
 
 // What the command line asks beyond the settings globals it writes directly.
 struct StartOptions {
-    int help;                   // 1: "-h" was given; the help text is printed, the program ends
+    int help;                   // 1: "-h"/"--help" or "--version" was given and answered; the program ends
     int testMode;               // 1: "-t"
     const char *recordFile;     // "-record FILE", or null
     const char *playFile;       // "-playdemo FILE" / "-timedemo FILE", or null
@@ -23,7 +23,9 @@ struct StartOptions {
 // forces a zoom and the cfg copies keep the choice. Stops at "-h" (printing the help text).
 // A demo or trace option without its file name is fatal.
 void parseCommandLine(int argc, char **argv, StartOptions *options);
-void printHelp();               // the help text, twelve lines on standard output
+void printHelp();               // the help text, twelve lines on standard output ("-h", "--help")
+extern const char *const kVersionLine; // "--version" prints it: "zeblon 1.10"
+extern int soundDeviceMissing;  // 1 when no sound device opened: the mixer plays into SDL's dummy driver
 int exitGame();                 // releases everything main set up, in reverse order; returns 0
 int gameMain(int argc, char **argv); // the whole program; its exit status
 // ==== end start-up [foundation] ====

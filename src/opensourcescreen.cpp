@@ -4,6 +4,7 @@
 #include "gfx_sdl2.h"
 #include "i18n.h"
 #include "keyhelper_sdl2.h"
+#include "main.h"
 
 int opensourceInit()
 {
@@ -39,6 +40,9 @@ struct CreditPicture {
     int x, y;    // top-left, pixels
 };
 static const int kCreditBand = 266;
+// Said once, on this page, when the game plays without sound (the reason is in the log).
+static const char *const kNoSoundText = "NO SOUND DEVICE";
+static const int kNoSoundY = 64;  // between the heading and the first row
 static const CreditPicture kCreditPictures[] = {
     {24, 16, 192}, {77, 288, 192},   // Zeblon facing the viewer, Flibbo calm
     {184, 72, 40}, {209, 232, 40},   // a doughnut and a drink beside "CREDITS"
@@ -64,6 +68,8 @@ int opensourceRender(SDL_Surface *target)
     drawTextCenterAt(target, texts[94], 40, fontbig);  // "CREDITS"
     for (const CreditLine &line : kCreditLines)
         drawTextCenterAt(target, texts[line.text], line.y, font);
+    if (soundDeviceMissing)
+        drawTextCenterAt(target, kNoSoundText, kNoSoundY, font);
     return 0;
 }
 

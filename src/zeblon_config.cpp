@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "files.h"
 #include "hiscores.h"
@@ -247,4 +248,14 @@ void dumpConfig()
     if (fclose(f) == 0)
         saveFileAtomically(filename(configFolder, "zeblon", "cfg"), text, textLength);
     free(text);
+}
+
+int writeFirstConfig()
+{
+    struct stat seen;
+    if (lstat(filename(configFolder, "zeblon", "cfg"), &seen) == 0)
+        return 0;
+    cfgScreen = kFirstStartScreen;
+    dumpConfig();
+    return lstat(filename(configFolder, "zeblon", "cfg"), &seen) == 0;
 }

@@ -20,4 +20,11 @@ void dumpConfig();                                       // writes the whole fil
 void dumpKey(const char *name, int value, FILE *file);   // one "k_<name>=" line, letter form for a-z
 void getConfigFolder(int argc);                          // hook for a settings folder; we use none
 
+const int kFirstStartScreen = 3;  // BOXED 640 X 480: a first start plays in a window
+// A first start (no settings file yet, not even a broken link) writes the file with the
+// defaults in force and the screen mode kFirstStartScreen, so the window is the stored choice
+// the options page shows and keeps. 1 when it wrote the file, 0 when one was there (or the
+// folder is read-only: then nothing is written and this run plays as the defaults say).
+int writeFirstConfig();
+
 #endif

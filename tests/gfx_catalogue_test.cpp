@@ -227,7 +227,7 @@ TEST_F(GfxCatalogue, OneMissingPictureStopsWithItsName) {
     ChildResult r = runChild([] { loadSurfaces(); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.output, "Error loading gfx file: back3\n");
-    EXPECT_EQ(readFile("zeblon.log"), "back3\n");
+    EXPECT_EQ(readFile("zeblon.log"), "back3\nError loading gfx file: back3\n");  // the name, then the fatal line
 }
 
 // The game's own archive, as the build makes it.

@@ -72,7 +72,7 @@ TEST_F(GfxLoad, MissingImageIsFatalAndStillLogged) {
     ChildResult r = runChild([] { loadGFX("font", 0, 0, 0, 0); });
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.output, "Error loading gfx file: font\n");
-    EXPECT_EQ(readFile("zeblon.log"), "font\n");
+    EXPECT_EQ(readFile("zeblon.log"), "font\nError loading gfx file: font\n");  // the name, then the fatal line
 }
 
 TEST_F(GfxLoad, ImageMissingFromAnOpenArchiveIsFatal) {

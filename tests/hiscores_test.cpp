@@ -437,6 +437,36 @@ TEST_F(AtomicWrites, SuccessfulWriteLeavesNoTemporaryFile) {
     EXPECT_EQ(temporariesIn("."), 0);
 }
 
+// The browser keeps our files only when told after each save: the hook must follow every
+// save of each of the three files, and no save that did not happen.
+static int filesSavedSeen = 0;
+static void countSavedFile() { filesSavedSeen++; }
+
+TEST_F(AtomicWrites, TheSavedFileHookFollowsEverySaveAndNoRefusedOne) {
+    fileSavedHook = countSavedFile;
+    filesSavedSeen = 0;
+    seedGameRandom(12);
+    loadHiscores();                    // no file yet: default rows, saved
+    EXPECT_EQ(filesSavedSeen, 1);
+    saveHiscores(4242, "ANN");
+    EXPECT_EQ(filesSavedSeen, 2);
+    level = 5;
+    saveGame();
+    EXPECT_EQ(filesSavedSeen, 3);
+    dumpConfig();
+    EXPECT_EQ(filesSavedSeen, 4);
+    // A folder that is gone takes no file: nothing saved, nothing to keep.
+    for (const char *file : {kHiscoreFile, kSaveFile, "./zeblon.cfg"})
+        ASSERT_EQ(unlink(file), 0) << file;
+    unlink("./zeblon.log");
+    ASSERT_EQ(rmdir(dir.c_str()), 0);
+    saveHiscores(5555, "BOB");
+    saveGame();
+    dumpConfig();
+    EXPECT_EQ(filesSavedSeen, 4);
+    fileSavedHook = nullptr;
+}
+
 TEST_F(AtomicWrites, UnwritableFolderKeepsEverythingInMemory) {
     // A working folder that no longer exists cannot take new files, even for root.
     ASSERT_EQ(rmdir(dir.c_str()), 0);

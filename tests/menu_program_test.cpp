@@ -135,7 +135,10 @@ TEST_F(WholeGame, TitleNavigationAndTheHiscoreTable) {
     EXPECT_TRUE(inOrder(wf, {0, 1, 2, 3, -3, 3, 2, 1, 5})) << show(wf);
     EXPECT_LT(r.value(r.frames.size() - 1, "tick"), t) << "EXIT ended the game before the demo";
     EXPECT_TRUE(fileExists("hiscores.dat")) << "a first start stores the default table";
-    EXPECT_FALSE(fileExists("zeblon.cfg")) << "nothing changed, nothing written";
+    // Nothing changed: the settings file is the first start's, the windowed mode and defaults.
+    std::string cfg = readText("zeblon.cfg");
+    EXPECT_NE(cfg.find("gfxsetting=3\n"), std::string::npos) << cfg;  // BOXED 640 X 480, "-x1"
+    EXPECT_NE(cfg.find("mus_volume=80\n"), std::string::npos) << cfg;
 }
 
 void WholeGame::optionsRun(const char *program) {
@@ -162,7 +165,8 @@ void WholeGame::optionsRun(const char *program) {
             std::vector<int> wf = r.changes("workflow", kTitleTick);
             EXPECT_TRUE(inOrder(wf, {0, 1, 4, -4, 4, 5})) << show(wf);
             if (viaEscape) {
-                EXPECT_FALSE(fileExists("zeblon.cfg"));
+                // Only the first start's file: the change was not saved.
+                EXPECT_NE(readText("zeblon.cfg").find("mus_volume=80\n"), std::string::npos);
             } else {
                 std::string cfg = readText("zeblon.cfg");
                 EXPECT_NE(cfg.find("mus_volume=90\n"), std::string::npos) << cfg;

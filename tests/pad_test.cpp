@@ -49,10 +49,7 @@ protected:
     }
 
     void TearDown() override {
-        padCloseMapping();
-        if (joystick)
-            SDL_JoystickClose(joystick);
-        joystick = nullptr;
+        padClose();
         while (SDL_NumJoysticks() > 0)
             SDL_JoystickDetachVirtual(0);
         SDL_Quit();
@@ -61,10 +58,11 @@ protected:
         EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
     }
 
-    // Attaches the pad as the game's first pad (a game-controller type gets SDL's own
-    // mapping: a b x y back guide start lstick rstick lshoulder rshoulder dpup dpdown dpleft
-    // dpright as buttons 0-14), then opens it the way start-up does.
-    void attach(SDL_JoystickType type, const char *mappingAfterGuid = nullptr) {
+    // Plugs a virtual pad in (a game-controller type gets SDL's own mapping: a b x y back
+    // guide start lstick rstick lshoulder rshoulder dpup dpdown dpleft dpright as buttons
+    // 0-14), with its mapping line in gamecontrollerdb.txt when one is given; returns its
+    // device index.
+    int plugIn(SDL_JoystickType type, const char *mappingAfterGuid = nullptr) {
         SDL_VirtualJoystickDesc d;
         SDL_zero(d);
         d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -75,18 +73,36 @@ protected:
         d.vendor_id = 0x1234;
         d.product_id = 0x5678;
         d.name = "Zeblon Test Pad";
-        ASSERT_EQ(SDL_JoystickAttachVirtualEx(&d), 0) << SDL_GetError();
+        int index = SDL_JoystickAttachVirtualEx(&d);
+        EXPECT_GE(index, 0) << SDL_GetError();
         if (mappingAfterGuid) {
             char guid[64];
-            SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(0), guid, sizeof guid);
+            SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
             std::ofstream(dir + "/gamecontrollerdb.txt")
                 << "# a pad whose driver numbers its buttons its own way\n"
                 << guid << "," << mappingAfterGuid << ",platform:Linux,\n";
         }
-        joystick = SDL_JoystickOpen(0);
-        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+        return index;
+    }
+
+    // Plugs the pad in and opens it the way start-up does.
+    void attach(SDL_JoystickType type, const char *mappingAfterGuid = nullptr) {
+        int index = plugIn(type, mappingAfterGuid);
         SDL_JoystickEventState(SDL_ENABLE);
-        padOpenMapping();
+        padOpen(index);
+        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+    }
+
+    // Pulls the open pad's cable.
+    void unplug() {
+        ASSERT_NE(joystick, nullptr);
+        SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+        for (int i = 0; i < SDL_NumJoysticks(); i++)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+                ASSERT_EQ(SDL_JoystickDetachVirtual(i), 0) << SDL_GetError();
+                return;
+            }
+        FAIL() << "the open pad is not attached";
     }
 
     void act(const Act &a) {
@@ -129,9 +145,10 @@ TEST_F(Pad, APadSdlKnowsIsReadByTheMeaningOfItsButtons) {
         {"start up", {letGo(6)}, 0, INPUT_START},
         {"back is select", {press(4)}, INPUT_SELECT, 0},
         {"back up", {letGo(4)}, 0, INPUT_SELECT},
-        {"west pauses", {press(2)}, INPUT_PAUSE, 0},
-        {"north pauses too, west still held", {press(3), letGo(2)}, INPUT_PAUSE, 0},
-        {"pause ends with the last of them", {letGo(3)}, 0, INPUT_PAUSE},
+        {"west is button 2 of its own: nothing by default", {press(2)}, 0, 0},
+        {"west up", {letGo(2)}, 0, 0},
+        {"north pauses", {press(3)}, INPUT_PAUSE, 0},
+        {"north up", {letGo(3)}, 0, INPUT_PAUSE},
         {"raw 7 (left stick click) is not start", {press(7), letGo(7)}, 0, 0},
         {"d-pad up", {press(11)}, INPUT_UP, 0},
         {"d-pad up and left", {press(13)}, INPUT_UP | INPUT_LEFT, 0},
@@ -159,8 +176,9 @@ TEST_F(Pad, AMappingInGameControllerDbTxtInTheWorkingDirectoryIsUsed) {
         {"south (raw 5) jumps", {press(5)}, INPUT_JUMP, 0},
         {"south up", {letGo(5)}, 0, INPUT_JUMP},
         {"raw 0 is a shoulder: nothing", {press(0), letGo(0)}, 0, 0},
-        {"west (raw 7) pauses, not start", {press(7)}, INPUT_PAUSE, 0},
-        {"west up", {letGo(7)}, 0, INPUT_PAUSE},
+        {"north (raw 6) pauses, not select", {press(6)}, INPUT_PAUSE, 0},
+        {"north up", {letGo(6)}, 0, INPUT_PAUSE},
+        {"west (raw 7) is not start", {press(7), letGo(7)}, 0, 0},
         {"start (raw 3) is start, not pause", {press(3), letGo(3)}, 0, INPUT_START},
         {"back (raw 2) is select", {press(2), letGo(2)}, 0, INPUT_SELECT},
         {"the hat is the d-pad", {hatTo(SDL_HAT_LEFT)}, INPUT_LEFT, 0},
@@ -229,6 +247,114 @@ TEST_F(Pad, ADemoRecordsTheLayoutsNumbersSoItReplaysWithAnyPad) {
     EXPECT_NE(s.find(" joyhat 1\n"), std::string::npos) << s;
     EXPECT_NE(s.find(" joyaxis 0 -32768\n"), std::string::npos) << s;
     EXPECT_EQ(s.find(" 5\n"), std::string::npos) << "no raw number of the driver: " << s;
+}
+
+// A pad plugged in after start-up is opened by the next poll and plays at once; pulled out
+// while its buttons and stick are held, it lets go of them without a typed control (a typed
+// jump would confirm a menu row), and the keyboard's own held keys stay held.
+TEST_F(Pad, APadPluggedInLaterIsOpenedAndOnePulledOutLeavesNothingHeld) {
+    SDL_JoystickEventState(SDL_ENABLE);
+    checkInput();
+    ASSERT_EQ(joystick, nullptr);
+    plugIn(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+    checkInput();
+    ASSERT_NE(joystick, nullptr) << "a pad plugged in later is opened";
+    EXPECT_EQ(padMapped(), 1);
+    run({
+        {"south jumps", {press(0)}, INPUT_JUMP, 0},
+        {"and the stick walks", {stick(0, 32767)}, INPUT_JUMP | INPUT_RIGHT, 0},
+    });
+    keyEvent(1, DEFAULT_UP_KEY, 0);  // the up key is held on the keyboard meanwhile
+    unplug();
+    checkInput();
+    EXPECT_EQ(joystick, nullptr) << "a pad pulled out is closed";
+    EXPECT_EQ(padMapped(), 0);
+    EXPECT_EQ(lastKey, INPUT_UP) << "the pad's jump and right are let go, the key's up stays";
+    EXPECT_EQ(lastKeyTyped, 0) << "pulling the cable types nothing";
+    EXPECT_EQ(lastJButton, -1);
+    keyEvent(0, DEFAULT_UP_KEY, 0);
+    checkInput();
+    EXPECT_EQ(lastKey, 0);
+    waitKeyUp();  // would wait for ever on a button still counted as held
+
+    // Plugged in again, an unknown pad this time: opened, read by the driver's numbers.
+    plugIn(SDL_JOYSTICK_TYPE_UNKNOWN);
+    checkInput();
+    ASSERT_NE(joystick, nullptr);
+    EXPECT_EQ(padMapped(), 0);
+    run({{"raw 0 jumps", {press(0)}, INPUT_JUMP, 0}, {"raw 0 up", {letGo(0)}, 0, INPUT_JUMP}});
+}
+
+// A second pad plugged in while one is open is left alone; when the open one goes, the game
+// has no pad until one is plugged in again (the next attach).
+TEST_F(Pad, ASecondPadDoesNotReplaceTheOpenOne) {
+    attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+    SDL_Joystick *first = joystick;
+    plugIn(SDL_JOYSTICK_TYPE_UNKNOWN);
+    checkInput();
+    EXPECT_EQ(joystick, first);
+    unplug();
+    checkInput();
+    EXPECT_EQ(joystick, nullptr);
+}
+
+// The rule for stored pad bindings: the "j_*" numbers are the layout's on a pad SDL knows and
+// the driver's on any other; each pad is read the same way every time, so a binding keeps its
+// meaning on the pad it was made with. A stored j_jump=2 is west on a known pad (it used to be
+// pause there) and raw button 2 on an unknown one.
+TEST_F(Pad, AStoredJumpOnButtonTwoKeepsItsMeaningOnThePadItWasMadeWith) {
+    std::ofstream(dir + "/zeblon.cfg") << "j_jump=2\n";
+    for (SDL_JoystickType type : {SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_JOYSTICK_TYPE_UNKNOWN}) {
+        SCOPED_TRACE(type == SDL_JOYSTICK_TYPE_UNKNOWN ? "unknown pad" : "known pad");
+        resetDefaultControls();
+        loadConfig();
+        ASSERT_EQ(JUMP_BUTTON, 2);
+        attach(type);
+        ASSERT_EQ(padMapped(), type == SDL_JOYSTICK_TYPE_GAMECONTROLLER ? 1 : 0);
+        run({
+            {"button 2 (west on the known pad) jumps", {press(2)}, INPUT_JUMP, 0},
+            {"button 2 up", {letGo(2)}, 0, INPUT_JUMP},
+            {"button 3 (north on the known pad) still pauses", {press(3), letGo(3)}, 0, INPUT_PAUSE},
+            {"button 0 (south) no longer jumps", {press(0), letGo(0)}, 0, 0},
+        });
+        unplug();
+        checkInput();
+        ASSERT_EQ(joystick, nullptr);
+    }
+}
+
+// An unplug is part of a recording: the replay lets go at the same read, with or without a pad.
+TEST_F(Pad, AnUnplugIsRecordedAndReplayedAsPadgone) {
+    attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+    std::string path = dir + "/gone.demo";
+    ASSERT_EQ(demoRecordOpen(path.c_str()), 0);
+    act(press(0));
+    int pressedAt = inputTick;
+    unplug();
+    checkInput();
+    int goneAt = inputTick;
+    demoFinish();
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    EXPECT_NE(s.find(std::to_string(pressedAt) + " joybutton down 0\n"), std::string::npos) << s;
+    EXPECT_NE(s.find(std::to_string(goneAt) + " padgone\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("joybutton up"), std::string::npos) << "SDL's own releases are no presses: " << s;
+
+    // Replayed with no pad at all.
+    clearHeldInput();
+    lastKey = lastKeyTyped = 0;
+    inputTick = 0;
+    ASSERT_EQ(demoPlayOpen(path.c_str(), 0), 0);
+    while (inputTick < pressedAt)
+        checkInput();
+    EXPECT_EQ(lastKey, INPUT_JUMP);
+    while (inputTick < goneAt)
+        checkInput();
+    EXPECT_EQ(lastKey, 0);
+    EXPECT_EQ(lastKeyTyped, 0);
+    demoFinish();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // startup_test.cpp -- the command line, and whole runs of the program driven by demos
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +83,28 @@ TEST(CommandLine, OptionsTable)
     }
 }
 
+// The options page shows, and a save keeps, the screen in use: "-w" over a stored full screen
+// is the boxed 640 x 480 window, "-fs" over a stored window full screen; otherwise the stored
+// mode stays.
+TEST(CommandLine, TheScreenSettingFollowsTheScreenInUse)
+{
+    const struct {
+        std::vector<const char *> args;
+        int stored, shown;
+    } cases[] = {
+        {{}, 0, 0}, {{}, 1, 1}, {{}, 2, 2}, {{}, 3, 3}, {{}, 4, 4},
+        {{"-w"}, 0, 3}, {{"-w"}, 1, 3}, {{"-w"}, 2, 2}, {{"-w"}, 4, 4},
+        {{"-fs"}, 2, 0}, {{"-fs"}, 3, 0}, {{"-fs"}, 4, 0}, {{"-fs"}, 1, 1},
+        {{"-t"}, 0, 3}, {{"-fs", "-w"}, 1, 3},
+    };
+    for (const auto &c : cases) {
+        cfgScreen = c.stored;
+        cfgScalingMethod = 1;
+        parse(c.args);
+        EXPECT_EQ(cfgScreen, c.shown) << c.stored << " " << (c.args.empty() ? "" : c.args[0]);
+    }
+}
+
 TEST(CommandLine, DemoAndTraceOptionsTakeTheirFileAndLeaveTheRest)
 {
     cfgScreen = 1;
@@ -91,6 +115,7 @@ TEST(CommandLine, DemoAndTraceOptionsTakeTheirFileAndLeaveTheRest)
     EXPECT_STREQ(o.traceFile, "t.txt");
     EXPECT_STREQ(o.recordFile, "r.demo");
     EXPECT_EQ(fs, 0);
+    cfgScreen = 1;  // "-w" made it the window in use
     o = parse({"-timedemo", "a.demo", "-playdemo", "-w"});  // the file name "-w" is taken as given
     EXPECT_STREQ(o.playFile, "-w");
     EXPECT_EQ(o.timed, 0);
@@ -214,10 +239,10 @@ protected:
         ASSERT_EQ(symlink((buildDir() + "/data").c_str(), "data"), 0);
         ASSERT_EQ(symlink((buildDir() + "/maps").c_str(), "maps"), 0);  // the test map of -t
     }
-    Outcome run(const std::string &args)
+    Outcome run(const std::string &args, const std::string &audioDriver = "dummy")
     {
-        std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 " + buildDir() +
-                          "/zeblon " + args + " > out.txt 2>&1";
+        std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=" + audioDriver + " timeout 60 " +
+                          buildDir() + "/zeblon " + args + " > out.txt 2>&1";
         int status = system(cmd.c_str());
         Outcome r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -265,13 +290,129 @@ TEST_F(Program, MissingDataIsFatalWithTheLoadersMessage)
     Outcome r = run("-w");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("Error loading gfx file: font\n"), std::string::npos) << r.output;
+    // A player who started the game from the desktop finds the reason in the log.
+    std::string log = readFile("zeblon.log");
+    EXPECT_NE(log.find("Error loading gfx file: font\n"), std::string::npos) << log;
 }
 
-TEST_F(Program, HelpNeedsNoWindowNorData)
+// Answered before anything starts: no data is needed, and no file is written (a start would
+// write the first settings file and log the pictures it looks for).
+TEST_F(Program, HelpAndVersionNeedNoWindowNorData)
 {
-    Outcome r = run("-h -t");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, kHelp);
+    const struct {
+        const char *args, *output;
+    } cases[] = {
+        {"-h -t", kHelp},
+        {"--help", kHelp},
+        {"-w --help -t", kHelp},
+        {"--version", "zeblon 1.10\n"},
+        {"-x2 --version -h", "zeblon 1.10\n"},
+    };
+    for (const auto &c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args;
+        EXPECT_EQ(r.output, c.output) << c.args;
+        struct stat seen;
+        EXPECT_NE(stat("zeblon.cfg", &seen), 0) << c.args;
+        EXPECT_NE(stat("zeblon.log", &seen), 0) << c.args;
+    }
+}
+
+// Rows y0..y1 of a saved screenshot: the number of pixels that are not black.
+int litPixels(const std::string &bmp, int y0, int y1)
+{
+    SDL_Surface *shot = SDL_LoadBMP(bmp.c_str());
+    if (!shot)
+        return -1;
+    SDL_Surface *rgb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(shot);
+    if (!rgb)
+        return -1;
+    int lit = 0;
+    for (int y = y0; y <= y1 && y < rgb->h; y++)
+        for (int x = 0; x < rgb->w; x++) {
+            Uint32 v;
+            memcpy(&v, (const Uint8 *)rgb->pixels + y * rgb->pitch + 4 * x, 4);
+            lit += (v & 0xFFFFFF) != 0;
+        }
+    SDL_FreeSurface(rgb);
+    return lit;
+}
+
+// No sound device (here: an audio driver that does not exist, which fails as a missing or
+// busy device does) is no reason to stop: the reason is printed and logged, the credits page
+// says "NO SOUND DEVICE" once, and the game plays the same, frame for frame.
+TEST_F(Program, WithoutASoundDeviceTheGamePlaysSilentlyAndTheSame)
+{
+    linkData();
+    // -t starts at the credits page; F12 shoots it; then into the title and a new game.
+    writeText("silent.demo", "zeblon-demo 1\nseed 7\n5 keydown 69 0\n6 keyup 69 0\n"
+                             "20 keydown 44 32\n22 keyup 44 32\n60 keydown 40 13\n62 keyup 40 13\n"
+                             "90 keydown 40 13\n92 keyup 40 13\n300 keydown 79 1073741903\n400 end\n");
+    Outcome with = run("-t -timedemo silent.demo -trace with.txt");
+    ASSERT_EQ(with.status, 0) << with.output;
+    EXPECT_EQ(with.output.find("no sound device"), std::string::npos) << with.output;
+    ASSERT_EQ(rename("screenshots/zeblon-0000.bmp", "with.bmp"), 0);
+    remove("zeblon.log");
+
+    Outcome without = run("-t -timedemo silent.demo -trace without.txt", "no-such-driver");
+    ASSERT_EQ(without.status, 0) << without.output;
+    const std::string said = "SDL_Init: Audio target 'no-such-driver' not available "
+                             "(no sound device: playing without sound)\n";
+    EXPECT_EQ(without.output.rfind(said, 0), 0u) << without.output;
+    std::string log = readFile("zeblon.log");
+    EXPECT_EQ(log.rfind(said, 0), 0u) << log;
+    EXPECT_EQ(readFile("with.txt"), readFile("without.txt")) << "the same game, frame for frame";
+    EXPECT_GT(readFile("with.txt").size(), 300u * 10);
+    // The timedemo line counts the same frames.
+    std::string frames = with.output.substr(0, with.output.find(" frames"));
+    EXPECT_EQ(without.output.find("\n" + frames + " frames"), said.size() - 1) << without.output;
+
+    // The note on the credits page, between the heading and the first row, only without sound.
+    EXPECT_EQ(litPixels("with.bmp", 64, 71), 0);
+    EXPECT_GT(litPixels("screenshots/zeblon-0000.bmp", 64, 71), 100);
+}
+
+// The log stays small: a log over 64 KiB is moved to zeblon.log.1 at start (one old copy).
+TEST_F(Program, ALongLogIsMovedAsideAtStart)
+{
+    linkData();
+    writeText("idle.demo", "zeblon-demo 1\n30 end\n");
+    writeText("zeblon.log.1", "the oldest copy\n");
+    for (size_t bytes : {(size_t)64 * 1024, (size_t)64 * 1024 + 1}) {
+        SCOPED_TRACE(bytes);
+        std::string old(bytes, 'x');
+        writeText("zeblon.log", old);
+        Outcome r = run("-timedemo idle.demo");
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::string now = readFile("zeblon.log");
+        if (bytes > 64 * 1024) {
+            EXPECT_EQ(readFile("zeblon.log.1"), old);
+            EXPECT_LT(now.size(), 4096u);
+            EXPECT_NE(now.find("title\n"), std::string::npos) << "this start's lines";
+        } else {
+            EXPECT_EQ(readFile("zeblon.log.1"), "the oldest copy\n");
+            EXPECT_EQ(now.rfind(old, 0), 0u) << "kept and appended to";
+        }
+    }
+}
+
+// The first start (no zeblon.cfg) writes the settings file with the windowed mode BOXED 640 X
+// 480 (screen 3, scaling 1: 3 + 16); a file that is there is left as it is.
+TEST_F(Program, AFirstStartWritesAWindowedSettingsFile)
+{
+    linkData();
+    writeText("idle.demo", "zeblon-demo 1\n30 end\n");
+    Outcome r = run("-timedemo idle.demo");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string cfg = readFile("zeblon.cfg");
+    EXPECT_NE(cfg.find("gfxsetting=19\n"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("mus_volume=80\n"), std::string::npos) << cfg;
+    EXPECT_NE(cfg.find("k_jump=44\n"), std::string::npos) << cfg;
+    writeText("zeblon.cfg", "gfxsetting=16\n");
+    r = run("-timedemo idle.demo -w");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(readFile("zeblon.cfg"), "gfxsetting=16\n");
 }
 
 TEST_F(Program, MalformedDemosAreRefusedNamingTheLine)

@@ -1,6 +1,7 @@
 // contactsheet.cpp -- one PNG for reviewing the pictures: the tile sheet at 4x with every
 // cell's number, then every actor's frames in a row (hero, monsters, effects, the boss sheet),
-// each frame with its cell number, all taken from the images the game itself loads.
+// each frame with its cell number, then the monsters over every backdrop with their least
+// luminance contrast, all taken from the images the game itself loads.
 //
 //   contactsheet [--data DIR] OUT.png
 //
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "contrast.h"
 #include "pngwrite.h"
 
 #include "boss.h"
@@ -68,6 +70,17 @@ static const ActorRow kActors[] = {
     {"GATE", {69, 88, 89, -1}},
 };
 static const int kActorRows = sizeof kActors / sizeof kActors[0];
+
+// The monsters shown over every backdrop, at 2x, with the least contrast the levels' test
+// measures for each: where one melts into a backdrop it shows here first.
+struct Backdrop {
+    const char *name;
+    SDL_Surface **image;
+};
+static const int kMonsterCells[] = {9, 13, 33, 53, 121, 220, 211, 213};
+static const int kMonsterCount = sizeof kMonsterCells / sizeof kMonsterCells[0];
+static const int kBackdropZoom = 2;
+static const int kBackdropRowH = (contrast::kBandBottom - contrast::kBandTop) * kBackdropZoom + 40;
 
 static void putPixel(SDL_Surface *s, int x, int y, Uint32 c) {
     if (x < 0 || y < 0 || x >= s->w || y >= s->h)
@@ -153,7 +166,10 @@ int main(int argc, char **argv) {
     int width = kNameWidth + 7 * kBossFrame * kZoom + 8;
     if (width < 20 * (kCellShown + 1) + 16)
         width = 20 * (kCellShown + 1) + 16;
-    int height = top + sheetH + 40 + (kActorRows + 1) * actorRowH + 2 * bossRowH + 16;
+    const Backdrop backdrops[] = {{"BACK (MEADOW)", &bckground1}, {"BACK2 (FOREST)", &bckground2},
+                                  {"BACK3 (COAST)", &bckground3}, {"BACK4 (CASTLE)", &bckground4}};
+    int height = top + sheetH + 40 + (kActorRows + 1) * actorRowH + 2 * bossRowH + 16 +
+                 40 + 4 * kBackdropRowH;
     SDL_Surface *sheet = SDL_CreateRGBSurface(0, width, height, 32, 0xFF0000, 0xFF00, 0xFF, 0);
     if (!sheet)
         return 1;
@@ -219,6 +235,46 @@ int main(int argc, char **argv) {
             text1x(sheet, num, x + 1, y + kBossFrame * kZoom + 4);
         }
         y += bossRowH;
+    }
+
+    // monsters over the backdrops' band where monsters move, a low and a high row of them
+    y += 8;
+    text2x(sheet, "MONSTERS OVER THE BACKDROPS, LEAST CONTRAST", 8, y);
+    y += 28;
+    for (const Backdrop &b : backdrops) {
+        SDL_Surface *back = *b.image;
+        text1x(sheet, b.name, 8, y);
+        if (back) {
+            int bandH = contrast::kBandBottom - contrast::kBandTop;
+            SDL_Surface *band = SDL_CreateRGBSurface(0, kScreenWidth, bandH, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+            if (band) {
+                SDL_Rect from = {0, contrast::kBandTop, kScreenWidth, bandH};
+                SDL_BlitSurface(back, &from, band, nullptr);
+                for (int k = 0; k < kMonsterCount; k++) {
+                    SDL_Surface *m = blocks[kMonsterCells[k]];
+                    if (!m)
+                        continue;
+                    SDL_Rect low = {8 + k * 38, bandH - 24, 16, 16};
+                    SDL_Rect high = {24 + k * 38, 16, 16, 16};
+                    SDL_BlitSurface(m, nullptr, band, &low);
+                    SDL_BlitSurface(m, nullptr, band, &high);
+                }
+                SDL_Rect to = {kNameWidth, y, kScreenWidth * kBackdropZoom, bandH * kBackdropZoom};
+                SDL_BlitScaled(band, nullptr, sheet, &to);
+                SDL_FreeSurface(band);
+            }
+            for (int k = 0; k < kMonsterCount; k++) {
+                SDL_Surface *m = blocks[kMonsterCells[k]];
+                if (!m)
+                    continue;
+                char figure[16];
+                snprintf(figure, sizeof figure, "%.1f",
+                         contrast::leastAgainst(back, contrast::bodyLuminance(m)));
+                text1x(sheet, figure, kNameWidth + (8 + k * 38) * kBackdropZoom,
+                       y + bandH * kBackdropZoom + 4);
+            }
+        }
+        y += kBackdropRowH;
     }
 
     std::vector<unsigned char> rgb((size_t)width * height * 3);
