@@ -87,6 +87,14 @@ int scalePicture(FilterKind kind, const PixelRows *src, Uint8 *last, int lastVal
                  void *dst, int dstPitch, const PixelConvert *conv, Uint32 darkMask, Uint32 low,
                  SDL_Rect *bands, int maxBands);
 
+// The same for a 2x filter at an even factor, made another way: the filter's whole 2x picture
+// (one pass), then that picture enlarged by half the factor where it changed, in a left and a
+// right half (lastLeft and lastRight: 2w x 2h / 2 words each). The very picture scalePicture
+// makes; up to 2 x maxBands bands. -1 at odd factors or into other than 4-byte pixels.
+int scaleFilteredPicture(FilterKind kind, const PixelRows *src, Uint8 *lastLeft, Uint8 *lastRight,
+                         int lastValid, int factor, void *dst, int dstPitch, const PixelConvert *conv,
+                         Uint32 darkMask, Uint32 low, SDL_Rect *bands, int maxBands);
+
 Uint32 scanlineDarkMask(const SDL_PixelFormat *f); // top bit of every colour channel
 Uint32 channelLowBits(const SDL_PixelFormat *f);   // lowest bit of every channel (alpha too)
 

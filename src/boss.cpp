@@ -3,7 +3,7 @@
 
 #include "debug.h"
 #include "gfx_sdl2.h"
-#include "main.h"
+#include "gamestate.h"
 #include "sound.h"
 
 int boss_state;
@@ -19,8 +19,6 @@ const int kBossWakeDistance = 159;  // hero within this many pixels wakes the wa
 const int kBossBiteDamage = 29760;  // a fifth of a full hunger meter
 const int kBossStep = 2;            // pixels per frame on each axis
 const int kHeroHurtFrames = 100;
-const int kSfxInjure = 9;           // "injure"
-const int kSfxBossHit = 14;         // "flibboescape"
 const int kEggKind = 10;            // the runners it drops
 
 // The route, as positions of the boss's top-left corner, ended by (-1, -1). All even, as the
@@ -146,7 +144,7 @@ static void attackStep(Monster *b, Figure *fig, int bx, int by, int fx, int fy, 
     if (hasBite && fx < mx && mx <= fx + 15 && fy < my && my <= fy + 15 && fig->hurtTimer == 0) {
         fig->hurtTimer = kHeroHurtFrames;
         decreaseEnergy(kBossBiteDamage);
-        playSFX(kSfxInjure);
+        playSFX(SFX_INJURE);
         boss_state = kBossCircling;
     }
 
@@ -192,7 +190,7 @@ void updateBoss(Figure *fig) {
         boss_state = kBossCircling;
         bossEnergy -= kBossHitDamage;
         b->life = 63 + (gameRandom() & 63);
-        playSFX(kSfxBossHit);
+        playSFX(SFX_FLIBBO_ESCAPE);
         if (bossEnergy <= 0)
             fig->madeIt = LEVEL_EXIT;
     }

@@ -52,6 +52,53 @@ const char *const levelNames[kLevelCount] = {
 };
 static_assert(sizeof(levelNames) / sizeof(levelNames[0]) == kLevelCount, "one name per level");
 
+// Worlds: meadow 1-3, 11-13, 25-28; forest 7-10, 14-17, 21-24, 29-31; coast 4-6, 18-20; castle
+// 32-34; the title plays in the forest. A world has one background; the tune changes every
+// four levels, 33 and 34 sharing the last.
+const LevelInfo levelInfo[kLevelCount] = {
+    //  world         bg  music role
+    { WORLD_FOREST, 2, 0, ROLE_TITLE       },  // level00
+    { WORLD_MEADOW, 1, 1, ROLE_PLAIN       },  // level01
+    { WORLD_MEADOW, 1, 1, ROLE_PLAIN       },  // level02
+    { WORLD_MEADOW, 1, 1, ROLE_PLAIN       },  // level03
+    { WORLD_COAST,  3, 1, ROLE_PLAIN       },  // level04
+    { WORLD_COAST,  3, 2, ROLE_PLAIN       },  // level05
+    { WORLD_COAST,  3, 2, ROLE_PLAIN       },  // level06
+    { WORLD_FOREST, 2, 2, ROLE_PLAIN       },  // level07
+    { WORLD_FOREST, 2, 2, ROLE_PLAIN       },  // level08
+    { WORLD_FOREST, 2, 3, ROLE_PLAIN       },  // level09
+    { WORLD_FOREST, 2, 3, ROLE_PLAIN       },  // level10
+    { WORLD_MEADOW, 1, 3, ROLE_PLAIN       },  // level11
+    { WORLD_MEADOW, 1, 3, ROLE_PLAIN       },  // level12
+    { WORLD_MEADOW, 1, 4, ROLE_PLAIN       },  // level13
+    { WORLD_FOREST, 2, 4, ROLE_PLAIN       },  // level14
+    { WORLD_FOREST, 2, 4, ROLE_PLAIN       },  // level15
+    { WORLD_FOREST, 2, 4, ROLE_PLAIN       },  // level16
+    { WORLD_FOREST, 2, 5, ROLE_PLAIN       },  // level17
+    { WORLD_COAST,  3, 5, ROLE_PLAIN       },  // level18
+    { WORLD_COAST,  3, 5, ROLE_PLAIN       },  // level19
+    { WORLD_COAST,  3, 5, ROLE_PLAIN       },  // level20
+    { WORLD_FOREST, 2, 6, ROLE_PLAIN       },  // level21
+    { WORLD_FOREST, 2, 6, ROLE_PLAIN       },  // level22
+    { WORLD_FOREST, 2, 6, ROLE_PLAIN       },  // level23
+    { WORLD_FOREST, 2, 6, ROLE_PLAIN       },  // level24
+    { WORLD_MEADOW, 1, 7, ROLE_PLAIN       },  // level25
+    { WORLD_MEADOW, 1, 7, ROLE_PLAIN       },  // level26
+    { WORLD_MEADOW, 1, 7, ROLE_PLAIN       },  // level27
+    { WORLD_MEADOW, 1, 7, ROLE_PLAIN       },  // level28
+    { WORLD_FOREST, 2, 8, ROLE_PLAIN       },  // level29
+    { WORLD_FOREST, 2, 8, ROLE_PLAIN       },  // level30
+    { WORLD_FOREST, 2, 8, ROLE_PLAIN       },  // level31
+    { WORLD_CASTLE, 4, 8, ROLE_PLAIN       },  // level32
+    { WORLD_CASTLE, 4, 9, ROLE_LAST_CHASE  },  // level33
+    { WORLD_CASTLE, 4, 9, ROLE_BOSS        },  // level34
+};
+static_assert(sizeof(levelInfo) / sizeof(levelInfo[0]) == kLevelCount, "one row per level");
+
+int levelRole(int level) {
+    return level >= 0 && level < kLevelCount ? levelInfo[level].role : ROLE_PLAIN;
+}
+
 // Half a sine period in 128 steps, 0 at both ends and 48 pixels in the middle.
 const int sinusWave[kSineSteps] = {
      0,  1,  2,  4,  5,  6,  7,  8,  9, 11, 12, 13, 14, 15, 16, 17, // 0-15

@@ -18,6 +18,22 @@ const int BT_LADDER = 3;
 extern const int block_type[kBlockImages];        // BT_* of each block code
 extern const int block_plan[kBlockImages];        // 1 = drawn in front of the actors, 0 = behind
 extern const char *const levelNames[kLevelCount]; // archive entry names "level00".."level34"
+// What a level is besides its map, one row per level in levelInfo.
+enum LevelWorld { WORLD_MEADOW, WORLD_FOREST, WORLD_COAST, WORLD_CASTLE, kWorlds };
+enum LevelRole {
+    ROLE_TITLE,        // level 0: the title menu plays on its map
+    ROLE_PLAIN,        // a chase that ends at the exit
+    ROLE_LAST_CHASE,   // level 33: the tally announces the boss
+    ROLE_BOSS,         // level 34: the fight ends it
+};
+struct LevelInfo {
+    int world;         // LevelWorld: its ground and scenery
+    int background;    // 1-4: bckground1..bckground4
+    int music;         // module index of loadMusic
+    int role;          // LevelRole
+};
+extern const LevelInfo levelInfo[kLevelCount];
+int levelRole(int level);                         // its role; ROLE_PLAIN outside the table (the test map)
 extern const int sinusWave[kSineSteps];           // 48 x sin(pi k / 127), pixels: float death, bobbing
 extern const int trap[4];                         // images of the animated trap block 105
 // ==== end blocks, levels, sine [world] ====

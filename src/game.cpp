@@ -177,15 +177,6 @@ void drawLoop(SDL_Surface *image, int offset) {
 int last_right = 0;
 int last_left = 0;
 
-// Effects the hero starts (indexes of the effect table).
-enum HeroSound {
-    HERO_SND_JUMP = 0, HERO_SND_KLONK = 1, HERO_SND_DOUGHNUT = 3, HERO_SND_DRINK = 4,
-    HERO_SND_OPENDOOR = 5, HERO_SND_CLOSEDOOR = 6, HERO_SND_BELLYNOISE = 7, HERO_SND_FART = 8,
-    HERO_SND_CHECKPOINT = 10, HERO_SND_1UP = 11, HERO_SND_FOOTGATE = 12,
-    HERO_SND_FOODOVERKILL = 13, HERO_SND_LANDING = 18, HERO_SND_SPIKEDEAD = 20,
-    HERO_SND_SQUEEZED = 21, HERO_SND_FALLINTOHOLE = 22, HERO_SND_LADDERCLIMB = 25
-};
-
 // Tuning, in the hero's units.
 const int kJumpSpeed = -18;        // quarter pixels per frame: -5,-5,-4,... a 50-pixel apex in 18 frames
 const int kHopSpeed = -7;          // stomp hop, about 10 pixels
@@ -247,7 +238,7 @@ static void setX(Figure *fig, int x) {
 void addLife() {
     if (lives > kMaxLives - 1)
         return;
-    playSFX(HERO_SND_1UP);
+    playSFX(SFX_ONE_UP);
     lives++;
 }
 
@@ -275,10 +266,7 @@ void setDeath(int cause) {
         pooAction = 1;
         return;
     }
-    const char *text = "";
-    if (cause < kTextsPerLanguage && translation[lang_id * kTextsPerLanguage + cause])
-        text = translation[lang_id * kTextsPerLanguage + cause];
-    snprintf(messageString, sizeof messageString, "%s", text);
+    snprintf(messageString, sizeof messageString, "%s", gameText(cause));
     pooAction = 0;
 }
 
@@ -372,15 +360,15 @@ void eatStar(Figure *fig) {
     switch (fig->starsEaten) {
     case kBellyFullWarning:             // the belly warns: time to find a toilet
         t2go = 120;
-        playSFX(HERO_SND_BELLYNOISE);
+        playSFX(SFX_BELLY_NOISE);
         break;
     case kBellyFart:
         fig->toiletState = TOILET_FARTING;
         fig->toiletTicks = 0;
-        playSFX(HERO_SND_FART);
+        playSFX(SFX_FART);
         break;
     case kBellyBurst:
-        playSFX(HERO_SND_FOODOVERKILL);
+        playSFX(SFX_FOOD_OVERKILL);
         if (!fig->dying)
             killFigure(fig, KILL_OVEREAT);
         break;
@@ -426,11 +414,11 @@ static void toiletStep(Figure *fig) {
     }
     fig->sprite = toiletImages[c >> 4];
     if (c == 40 || c == 185)
-        playSFX(HERO_SND_CLOSEDOOR);
+        playSFX(SFX_CLOSE_DOOR);
     else if (c == 104)
-        playSFX(HERO_SND_FART);
+        playSFX(SFX_FART);
     else if (c == 150)
-        playSFX(HERO_SND_OPENDOOR);
+        playSFX(SFX_OPEN_DOOR);
 }
 
 // One frame of the death animation; the end clears active and the game loop takes over.
@@ -468,7 +456,7 @@ static void deathStep(Figure *fig) {
 // Falling out of the bottom: the hole sound once per attempt, then the silent death.
 static void bottomCheck(Figure *fig) {
     if (fig->y > kHoleSoundY && fig->deathSound == -1)
-        fig->deathSound = playSFX(HERO_SND_FALLINTOHOLE);
+        fig->deathSound = playSFX(SFX_FALL_INTO_HOLE);
     if (fig->y > kHoleDeathY)
         killFigure(fig, -2);
 }
@@ -485,14 +473,14 @@ static void bumpBlock(int px, int py) {
     else if (code >= BLOCK_BOOST && code <= BLOCK_GOAL)
         type = code - 72;               // boost 9, doughnut 10, prize 11, goal 12
     if (type && startAnim(cx, cy, type))
-        playSFX(HERO_SND_KLONK);
+        playSFX(SFX_KLONK);
     if (code == BLOCK_SCORE)
         addScore(1);                    // every bump counts, even while it cracks
 }
 
 static void closeGate(Figure *fig) {
     if (startAnim(fig->gateX, fig->gateY, ANIM_GATE))
-        playSFX(HERO_SND_FOOTGATE);
+        playSFX(SFX_FOOT_GATE);
 }
 
 // Exit, spikes, gate, extra life, food, toilet, checkpoint; y lies in 0..239.
@@ -510,7 +498,7 @@ static void levelChecks(Figure *fig) {
         (isLeathalPos(x + 2, y + 2) || isLeathalPos(x + 13, y + 2) ||
          isLeathalPos(x + 13, y + 13) || isLeathalPos(x + 2, y + 13))) {
         killFigure(fig, KILL_SPIKES);
-        playSFX(HERO_SND_SPIKEDEAD);
+        playSFX(SFX_SPIKE_DEAD);
     }
 
     // gates close behind the hero: each can be passed once
@@ -546,7 +534,7 @@ static void levelChecks(Figure *fig) {
     if (code == BLOCK_DRINK || code == BLOCK_DOUGHNUT) {
         increaseEnergy(code == BLOCK_DRINK ? kDrinkEnergy : kDoughnutEnergy);
         if (startAnim(cx, cy, ANIM_PICKUP))
-            playSFX(code == BLOCK_DRINK ? HERO_SND_DRINK : HERO_SND_DOUGHNUT);
+            playSFX(code == BLOCK_DRINK ? SFX_DRINK : SFX_DOUGHNUT);
         eatStar(fig);
     }
     if (getBlockAtPos(px, py) == BLOCK_TOILET && fig->starsEaten > 0 && fig->toiletState == TOILET_NONE) {
@@ -556,7 +544,7 @@ static void levelChecks(Figure *fig) {
         fig->toiletTicks = 0;
         fig->starsEaten = 0;
         fig->toiletState = TOILET_SITTING;
-        playSFX(HERO_SND_OPENDOOR);
+        playSFX(SFX_OPEN_DOOR);
     }
 
     // checkpoint under the feet: a lost life restarts here
@@ -566,7 +554,7 @@ static void levelChecks(Figure *fig) {
         int fx = (x + 8) & ~15, fy = (y + 14) & ~15;
         setStart(fx, fy, 1);
         if (!isAnimStarted(fx, fy, ANIM_FLAG) && startAnim(fx, fy, ANIM_FLAG))
-            playSFX(HERO_SND_CHECKPOINT);
+            playSFX(SFX_CHECKPOINT);
     }
 }
 
@@ -673,7 +661,7 @@ static void climb(Figure *fig, int down) {
         } else {
             fig->vy = 0;
             if ((ny & 15) == 0)
-                playSFX(HERO_SND_LADDERCLIMB);
+                playSFX(SFX_LADDER_CLIMB);
         }
         return;
     }
@@ -687,7 +675,7 @@ static void climb(Figure *fig, int down) {
     } else {
         fig->vy = 0;
         if ((ny & 15) == 0)
-            playSFX(HERO_SND_LADDERCLIMB);
+            playSFX(SFX_LADDER_CLIMB);
     }
 }
 
@@ -703,7 +691,7 @@ static void gravity(Figure *fig) {
     if (!inMapX(x) || !inMapX(x + 15) || isSolidPos(x, ny + 16, 1) || isSolidPos(x + 15, ny + 16, 1)) {
         if (fig->vy != kRestingVy && fig->speed == kSpeedFast && fig->fallTicks > kLongFall &&
             fig->boostTimer == 0)
-            playSFX(HERO_SND_LANDING);
+            playSFX(SFX_LANDING);
         fig->y = ny & ~15;              // stands exactly on the block
         fig->speed = normalSpeed();
         fig->fallTicks = 0;
@@ -723,7 +711,7 @@ static int ride(Figure *fig) {
                      (hy >= 0 && hy <= 239 && (isLeathalPos(x, hy) || isLeathalPos(x + 15, hy)));
         if (squash) {
             killFigure(fig, KILL_SQUASH);
-            playSFX(HERO_SND_SQUEEZED);
+            playSFX(SFX_SQUEEZED);
             return 1;
         }
     } else if ((fig->y & 15) == 0 && p->dy > 0) {
@@ -833,7 +821,7 @@ void walk(Figure *fig, int left, int right, int up, int jump, int crawl, int vie
             (!inMapX(x + 8) || !inMapX(x) || isSolidPos(x + 8, y - 2, 1) || isSolidPos(x, y - 2, 1)))
             fig->vy = 0;                // no room: cancelled, the price is paid anyway
         else if (!onLadder(fig, 0))
-            playSFX(HERO_SND_JUMP);
+            playSFX(SFX_JUMP);
     }
 
     // 8. stomp hop and platform riding
@@ -906,14 +894,6 @@ Monster monst[kMaxMonsters];
 Platform platforms[kMaxPlatforms];
 int pcount;
 Anim aos[kMaxAnims];
-
-// Sound effects of the actors (indices of the effect table).
-const int kSfxStomp = 2;          // "zeblonkills"
-const int kSfxInjure = 9;         // "injure"
-const int kSfxChickenFlees = 14;  // "flibboescape"
-const int kSfxSqueezed = 21;      // "squeezed"
-const int kSfxKilledByEnemy = 24; // "killedbyenemy"
-const int kSfxExplode = 26;       // "explode"
 
 const int kPlayHeight = 240;      // pixels of the playfield, rows 0..14
 const int kHurtFrames = 100;      // hero's immunity after a touch
@@ -1117,7 +1097,7 @@ void spawnMonsterAt(int x, int y, int spawnAll) {
             continue;
         if (s->chicken) {
             if (spawnAll) {
-                if (level == 34)
+                if (levelRole(level) == ROLE_BOSS)
                     bossSetStartPos(x, y - 16);  // the boss stands one row above its marker
                 else
                     startMonster(x, y, s->kind);
@@ -1153,7 +1133,7 @@ static void chickenFlees(Monster *m) {
     m->dx = 3;
     m->tick = 0;
     m->y = m->homeY;
-    playSFX(kSfxChickenFlees);
+    playSFX(SFX_FLIBBO_ESCAPE);
 }
 
 // Horizontal movement: turns at walls and, for walkers, at ledges. Only on a row boundary.
@@ -1239,7 +1219,7 @@ static void bigChickenStep(Monster *m) {
     } else if (t >= 11 && t <= 47) {
         m->dx = 2;
         if (t == 21)
-            playSFX(kSfxExplode);
+            playSFX(SFX_EXPLODE);
         toggleEvery = 32;
     } else if (t >= 48 && t <= 79) {
         m->dx = 0;
@@ -1335,18 +1315,18 @@ static void touchHero(Monster *m, Figure *fig) {
         case 1:
             m->dx = 0;
             m->tick = 0;
-            playSFX(kSfxStomp);
+            playSFX(SFX_STOMP);
             addScore(kStompScore);
             break;
         case 3:
-            playSFX(kSfxStomp);
+            playSFX(SFX_STOMP);
             m->tick = 0;
             m->dx = 0;
             m->kind = 4;
             addScore(kStompScore);
             break;
         case 6:
-            playSFX(kSfxStomp);
+            playSFX(SFX_STOMP);
             m->life += 1;
             m->aux = m->dx;
             m->tick = 0;
@@ -1355,7 +1335,7 @@ static void touchHero(Monster *m, Figure *fig) {
                 addScore(kStompScore);
             break;
         case 10:
-            playSFX(kSfxStomp);
+            playSFX(SFX_STOMP);
             m->aux = m->dx;
             m->tick = 0;
             m->dx = 0;
@@ -1373,10 +1353,10 @@ static void touchHero(Monster *m, Figure *fig) {
         int damage = kindOf(m)->damage;
         if (energyLeft <= damage) {
             energyLeft = 0;  // the game loop lets the hero die of it
-            fig->deathSound = playSFX(kSfxKilledByEnemy);
+            fig->deathSound = playSFX(SFX_KILLED_BY_ENEMY);
         } else {
             energyLeft -= damage;
-            playSFX(kSfxInjure);
+            playSFX(SFX_INJURE);
         }
     }
 }
@@ -1574,7 +1554,7 @@ void updatePlatforms(Figure *fig) {
         if (hy >= py + 1 && hy <= py + 16 && p->dy == 1 && (py & 15) == 0 && py <= 223 &&
             px >= 0 && px < width && py + 32 < kPlayHeight && platformBlocked(px, py + 32)) {
             killFigure(fig, KILL_SQUASH);
-            playSFX(kSfxSqueezed);
+            playSFX(SFX_SQUEEZED);
         }
     }
 }
@@ -1605,11 +1585,6 @@ static const int kEnergyPerFoodPoint = 744;  // 148800 / 744 = 200 points for a 
 static const int kScoreMax = 99999;
 static const int kJingleLevelComplete = 10;  // module "x.levelcomplete"
 
-static const char *tallyText(int entry)
-{
-    return translation[lang_id * kTextsPerLanguage + entry];
-}
-
 // Adds a bonus unless the score is already at its top; the sum stops at 99999.
 static void addBonus(int bonus)
 {
@@ -1624,9 +1599,9 @@ void showMadeIt(Figure *hero)
     int livesBonus = lives >= 10 ? 199 : lives * 20;
     int warpBonus = hero->madeIt == LEVEL_GOAL ? 100 : 0;
     char foodText[64], livesText[64], warpText[64];
-    snprintf(foodText, sizeof(foodText), "%s: %04d", tallyText(71), foodBonus);
-    snprintf(livesText, sizeof(livesText), "%s: %04d", tallyText(72), livesBonus);
-    snprintf(warpText, sizeof(warpText), "%s: %04d", tallyText(75), warpBonus);
+    snprintf(foodText, sizeof(foodText), "%s: %04d", gameText(TXT_FOOD_BONUS), foodBonus);
+    snprintf(livesText, sizeof(livesText), "%s: %04d", gameText(TXT_LIFE_BONUS), livesBonus);
+    snprintf(warpText, sizeof(warpText), "%s: %04d", gameText(TXT_WARP_BONUS), warpBonus);
 
     stopMusic(music);
     music = loadMusic(kJingleLevelComplete);
@@ -1662,30 +1637,30 @@ void showMadeIt(Figure *hero)
             darken();
             int titleEntry;
             if (hero->madeIt == LEVEL_GOAL) {
-                titleEntry = 73;
-            } else if (level == 34) {
-                titleEntry = 79;
+                titleEntry = TXT_WARPED;
+            } else if (levelRole(level) == ROLE_BOSS) {
+                titleEntry = TXT_VICTORY;
                 // The victory flashes the background until the lives bonus is in.
                 drawBackground = t < kLivesBonusTick ? (t >> 4) & 1 : 1;
-            } else if (level == 33) {
-                titleEntry = 78;
+            } else if (levelRole(level) == ROLE_LAST_CHASE) {
+                titleEntry = TXT_GOTCHA;
             } else {
-                titleEntry = 77;
+                titleEntry = TXT_NO_MEAT_FOR_YOU;
             }
-            drawTextCenterOnBand(screen, tallyText(titleEntry), 60, fontbig);
+            drawTextCenterOnBand(screen, gameText(titleEntry), 60, fontbig);
             if (t >= kFoodBonusTick)
                 drawTextCenterOnBand(screen, foodText, 90, fontbig);
             if (t >= kLivesBonusTick)
                 drawTextCenterOnBand(screen, livesText, 110, fontbig);
-            if (t >= kWarpBonusTick && level <= 32)
+            if (t >= kWarpBonusTick && levelRole(level) == ROLE_PLAIN)
                 drawTextCenterOnBand(screen, warpText, 130, fontbig);
-            if (level == 33) {
-                drawTextCenterOnBand(screen, tallyText(82), 160, fontbig);
-                drawTextCenterOnBand(screen, tallyText(83), 180, fontbig);
-            } else if (level < 33) {
+            if (levelRole(level) == ROLE_LAST_CHASE) {
+                drawTextCenterOnBand(screen, gameText(TXT_FRESH_MEAT_AHEAD), 160, fontbig);
+                drawTextCenterOnBand(screen, gameText(TXT_YUMMY_YUMMY), 180, fontbig);
+            } else if (levelRole(level) == ROLE_PLAIN) {
                 char next[64];
-                snprintf(next, sizeof(next), tallyText(81), level + 1);
-                drawTextCenterOnBand(screen, tallyText(80), 160, fontbig);
+                snprintf(next, sizeof(next), gameText(TXT_TRY_LEVEL_NEXT), level + 1);
+                drawTextCenterOnBand(screen, gameText(TXT_FLIBBO_IS_TOO_FAST), 160, fontbig);
                 drawTextCenterOnBand(screen, next, 180, fontbig);
             }
             flipScreen();
@@ -1695,7 +1670,7 @@ void showMadeIt(Figure *hero)
 
     while (!lastKey && !lastMouse) {
         if (!skipFrame) {
-            drawTextCenterOnBand(screen, tallyText(104), 208, font);
+            drawTextCenterOnBand(screen, gameText(TXT_HIT_ANY_KEY), 208, font);
             flipScreen();
         }
         checkInput();

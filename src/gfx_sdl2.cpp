@@ -11,10 +11,13 @@
 #include "mediacheck.h"
 #include "debug.h"
 #include "files.h"
-#include "game.h"
+#include "gamestate.h"
 #include "keyhelper_sdl2.h"
-#include "main.h"
 #include "winqva.h"
+
+int fs = 1;
+int ScalingMethod = 1;
+int bpp = 16;
 
 SDL_Surface *screen = nullptr;
 SDL_Surface *fscreen = nullptr;
@@ -44,6 +47,7 @@ static Uint64 filterPairs[65536];       // 16-bit pixel value -> two window pixe
 // doubt about that memory (a new output, a window event, another way of filling it) drops it,
 // and every kFullPictureFrames frames the whole picture is written anyway.
 static Uint8 shownSource[kScreenWidth * kScreenHeight * 4];
+static Uint8 shownTwo[2][kScreenWidth * 2 * kScreenHeight * 4]; // the same for the 2x filters' picture, by halves
 static int shownValid = 0;
 static const void *shownPixels = nullptr;  // the window memory shownSource describes
 static int shownWidth = 0, shownHeight = 0; // its size in pixels
@@ -447,10 +451,17 @@ static int presentInWindow(SDL_Surface *picture, int method) {
     if (whole) shownFrames = 0;
     if (SDL_MUSTLOCK(picture)) SDL_LockSurface(picture);
     PixelRows src = {picture->pixels, picture->pitch, kScreenWidth, kScreenHeight};
-    SDL_Rect bands[kMaxBands];
+    SDL_Rect bands[2 * kMaxBands];
     Uint8 *at = (Uint8 *)target->pixels + (size_t)y * target->pitch + (size_t)x * bytes;
     int count;
-    if (k == 2 && kind != FILTER_DOUBLE) {
+    if (k % 2 == 0 && k > 2 && kind != FILTER_DOUBLE && kind != FILTER_BILINEAR && bytes == 4) {
+        // Scale2X, antialias and scanline at an even factor: their 640 x 480 picture whole (one
+        // pass, as in the window), then that picture enlarged where it changed, in two halves
+        // of 320 columns (each with its own record of what was shown). Bilinear's whole pass
+        // costs more than working out its neighbourhoods: it goes the way of the odd factors.
+        count = scaleFilteredPicture(kind, &src, shownTwo[0], shownTwo[1], !whole, k, at, target->pitch,
+                                     &sdl2->convert, sdl2->darkMask, sdl2->lowBits, bands, kMaxBands);
+    } else if (k == 2 && kind != FILTER_DOUBLE) {
         // The 2x filters in the window: one pass over the whole picture is cheaper than
         // working out what their neighbourhoods changed.
         filterFrame(kind, &src, at, target->pitch, &sdl2->convert, sdl2->darkMask, sdl2->lowBits);
@@ -642,7 +653,7 @@ static SDL_Surface *decodePalettedBitmap(const unsigned char *data, int length, 
     if (bits != 8 || compression != 0 || w <= 0 || h == 0) return nullptr;
     bool topDown = h < 0;
     if (topDown) h = -h;
-    if (w > BMP_MAX_SIDE || h > BMP_MAX_SIDE) return nullptr;
+    if (w * h * BMP_MEMORY_PIXEL_BYTES > BMP_MAX_PIXEL_BYTES) return nullptr;
     if (used == 0) used = kColours;
     if (used > kColours) return nullptr;
     long long rowBytes = (w + 3) & ~3LL;

@@ -134,3 +134,10 @@ const char *const translation[kLanguages * kTextsPerLanguage] = {
 };
 static_assert(sizeof(translation) / sizeof(translation[0]) == kLanguages * kTextsPerLanguage,
               "one text per entry");
+
+const char *gameText(int id) {
+    if (id < 0 || id >= kTextsPerLanguage)
+        return "";
+    const char *t = translation[lang_id * kTextsPerLanguage + id];
+    return t ? t : "";
+}

@@ -38,9 +38,6 @@ static void storeSavesInBrowser()
 }
 #endif
 
-int fs = 1;
-int ScalingMethod = 1;
-int bpp = 16;
 SDL_Joystick *joystick = nullptr;
 
 static const int kEffectChannels = 16;
@@ -514,26 +511,6 @@ static int isFood(int code) {
     return code == 41 || code == 42;
 }
 
-int binfilesize(FILE *file) {
-    if (!file || fseek(file, 0, SEEK_END) != 0)
-        return 0;
-    long size = ftell(file);
-    rewind(file);
-    if (size <= 0 || size > 0x7fffffffL)
-        return 0;
-    return (int)size;
-}
-
-// Loose files are assets: a FIFO, device or folder in their place, or a file above the asset
-// bound, counts as no loose file (and the archive's copy is used).
-unsigned char *loadBINFile(const char *path, int *size) {
-    int n = 0;
-    unsigned char *data = readInputFile(path, FILE_ASSET, &n);
-    if (data && size)
-        *size = n;  // untouched when there is no file
-    return data;
-}
-
 void setStart(int x, int y, int fixed) {
     startx = x;
     starty = y;
@@ -541,15 +518,9 @@ void setStart(int x, int y, int fixed) {
 }
 
 void setBackground() {
-    if (level >= 32 && level <= 34)
-        backgrnd = bckground4;
-    else if (level == 0 || (level >= 7 && level <= 10) || (level >= 14 && level <= 17) ||
-             (level >= 21 && level <= 24) || (level >= 29 && level <= 31))
-        backgrnd = bckground2;
-    else if ((level >= 4 && level <= 6) || (level >= 18 && level <= 20))
-        backgrnd = bckground3;
-    else
-        backgrnd = bckground1;
+    SDL_Surface *const byNumber[4] = {bckground1, bckground2, bckground3, bckground4};
+    int b = level >= 0 && level < kLevelCount ? levelInfo[level].background : 1;   // the test map: 1
+    backgrnd = byNumber[b - 1];
 }
 
 void loadLevel(const char *name) {
@@ -792,16 +763,11 @@ static int pauseLastLine() { return cheatStruct[CHEAT_SKIP_OFFER] ? PAUSE_SKIP_L
 const int kBoostFrames = 600;       // speed boost length
 const int kReleaseWaitMs = 100;     // sleep between polls while a confirm key is let go
 
-static const char *text(int k) {
-    const char *t = translation[lang_id * kTextsPerLanguage + k];
-    return t ? t : "";
-}
-
 static int livesAtStart() { return cheatStruct[CHEAT_SIX_LIVES] ? 6 : 3; }
 
 static void setScroller() {
     if (!scroller)
-        scroller = text(106);
+        scroller = gameText(TXT_SCROLLER);
     scrollidx = 0;
     scrolldx = 0;
     scrollmax = (int)strlen(scroller);
@@ -860,7 +826,9 @@ void initVars0(int place) {
 }
 
 static int musicTrack(int lev) {
-    return lev < 1 ? 0 : (lev - 1) / 4 + 1;
+    if (lev < 1)
+        return 0;                         // the title and the test map
+    return levelInfo[lev < kLevelCount ? lev : kLevelCount - 1].music;
 }
 
 // The pause menu's input for one frame; the world stays frozen.
@@ -882,7 +850,7 @@ void pauseMenu(Figure *fig) {
             workflow++;
         else
             workflow = lives <= 1 ? PAUSE_GO_ON : PAUSE_START_OVER;
-        playSFX(16);
+        playSFX(SFX_SELECT_MENU);
     } else if (typed == INPUT_UP || typed == INPUT_LEFT || (typed == INPUT_JUMP && jumpIsUp)) {
         if (workflow > PAUSE_START_OVER)
             workflow--;
@@ -890,7 +858,7 @@ void pauseMenu(Figure *fig) {
             workflow = last;
         if (workflow == PAUSE_START_OVER && lives <= 1)
             workflow = last;
-        playSFX(16);
+        playSFX(SFX_SELECT_MENU);
     } else if (typed == INPUT_START || (typed == INPUT_JUMP && !jumpIsUp)) {
         paused = 0;
         switch (workflow) {
@@ -899,7 +867,7 @@ void pauseMenu(Figure *fig) {
                 paused = 1;                   // crossed out: the last life is not thrown away
             } else {
                 killFigure(fig, 14);
-                playSFX(9);
+                playSFX(SFX_INJURE);
             }
             break;
         case PAUSE_EXIT:
@@ -947,7 +915,7 @@ void hungerAndBreath(Figure *fig) {
     // starvation: the hunger meter ran out
     if (energyLeft == 0 && !fig->dying) {
         if (fig->deathSound == -1)
-            playSFX(15);                    // "timeup", unless a fall or a monster spoke first
+            playSFX(SFX_TIME_UP);           // unless a fall or a monster spoke first
         killFigure(fig, 65);
     }
     // breath: one frame under water costs one, a dry frame gives two back
@@ -955,11 +923,11 @@ void hungerAndBreath(Figure *fig) {
         if (airLeft > 0)
             airLeft--;
         if (airLeft == 0 && !fig->dying) {
-            playSFX(23);                    // "drained", once: a drowning hero is dying
+            playSFX(SFX_DRAINED);           // once: a drowning hero is dying
             killFigure(fig, KILL_DROWN);
         }
         if (!flagInWater && isActive(fig)) {
-            playSFX(19);                    // "intowater"
+            playSFX(SFX_INTO_WATER);
             flagInWater = 1;
         }
     } else {
@@ -1028,7 +996,7 @@ static int gameOver() {
     MP_PlayMusic(music, -1);
     releaseWait();
     char scoreText[64];
-    snprintf(scoreText, sizeof scoreText, "%s: %d", text(91), score);
+    snprintf(scoreText, sizeof scoreText, "%s: %d", gameText(TXT_SCORE), score);
     initFPS();
     lastMouse = 0;
     if (!confirmTyped()) {
@@ -1039,7 +1007,7 @@ static int gameOver() {
             animateActors();
             drawScreen(frameNo, &hero, 0);
             frameNo++;
-            drawTextCenterOnBand(screen, text(92), 64, fontbig);
+            drawTextCenterOnBand(screen, gameText(TXT_GAME_OVER), 64, fontbig);
             drawTextCenterOnBand(screen, scoreText, 168, fontbig);
             if ((frameNo & 32) == 0) {
                 if (pooAction && pooAccident)
@@ -1074,8 +1042,8 @@ static int gameOver() {
             drawScreen(frameNo, &hero, 0);
             frameNo++;
             darken();
-            drawTextCenterOnBand(screen, text(93), 96, fontbig);
-            drawTextCenterOnBand(screen, text(68), 144, font);
+            drawTextCenterOnBand(screen, gameText(TXT_CONTINUE_QUESTION), 96, fontbig);
+            drawTextCenterOnBand(screen, gameText(TXT_CONTINUE_PROMPT), 144, font);
             if (continueyes)
                 blitImage(continueyes, 16, 96, screen);
             if (continueno)
@@ -1093,7 +1061,7 @@ static void ending(int *musicRestart) {
     fillRect(screen, 0, 0, kScreenWidth, kScreenHeight, BLACK);
     if (storyC)
         blitImage(storyC, 0, 0, screen);
-    drawTextCenterAt(screen, text(84), 212, fontbig);
+    drawTextCenterAt(screen, gameText(TXT_BON_APPETIT), 212, fontbig);
     flipScreen();
     lastKeySym = 0;
     lastMouse = 0;
@@ -1355,11 +1323,6 @@ const int kBar2X = 224;             // breath or boss bar
 const int kHudTextY = 216;
 const int kLifeIcon = 26;           // block image of a life
 
-static const char *screenText(int k) {
-    const char *t = translation[lang_id * kTextsPerLanguage + k];
-    return t ? t : "";
-}
-
 static void drawBar(int x, int w, Uint32 full, Uint32 empty) {
     if (w > 0)
         fillRect(screen, x, kBarY, w, kBarH, full);
@@ -1368,15 +1331,15 @@ static void drawBar(int x, int w, Uint32 full, Uint32 empty) {
 }
 
 static void drawHud() {
-    drawTextAt(screen, screenText(level == kBossLevel ? 11 : 9), 4, kHudTextY, font);
+    drawTextAt(screen, gameText(level == kBossLevel ? TXT_HUD_ZEBLON : TXT_HUD_HUNGER), 4, kHudTextY, font);
     drawBar(kBarX, energyLeft * kBarW / kEnergyFull, RED, DRED);
     if (flagInWater) {
-        drawTextAt(screen, screenText(10), 164, kHudTextY, font);
+        drawTextAt(screen, gameText(TXT_HUD_BREATH), 164, kHudTextY, font);
         drawBar(kBar2X, airLeft * kBarW / kAirFull, LBLUE, DBLUE);
     }
     if (level == kBossLevel) {
         // drawn over the breath bar when both apply
-        drawTextAt(screen, screenText(12), 168, kHudTextY, font);
+        drawTextAt(screen, gameText(TXT_HUD_FLIBBO), 168, kHudTextY, font);
         drawBar(kBar2X, bossEnergy * kBarW / 100, LGREY, DGREY);
     }
     for (int k = 0; k < lives; k++)
@@ -1387,11 +1350,11 @@ static void drawHud() {
 
 static void drawPauseMenu(int tick) {
     char title[64];
-    snprintf(title, sizeof title, screenText(13), level);
+    snprintf(title, sizeof title, gameText(TXT_PAUSE_TITLE), level);
     drawTextCenterOnBand(screen, title, kMessageY, fontbig);
     int last = pauseLastLine();
     for (int n = PAUSE_START_OVER; n <= last; n++) {
-        const char *line = screenText(13 + n);
+        const char *line = gameText(TXT_START_OVER + (n - PAUSE_START_OVER));
         int y = kPauseFirstY + kPauseLineH * (n - PAUSE_START_OVER);
         // The band stays while the selected line blinks: the scene behind never flickers.
         drawTextBandCenterAt(screen, (int)strlen(line), y, fontbig);
@@ -1461,7 +1424,7 @@ void drawScreen(int tick, Figure *hero, int present) {
                         shown = 1;
                     }
                     if (!shown && tick < kLevelStartFreeze)
-                        drawTextCenterOnBand(screen, screenText(18), kMessageY, fontbig);
+                        drawTextCenterOnBand(screen, gameText(TXT_CATCH_THE_CHICKEN), kMessageY, fontbig);
                 }
             }
         }

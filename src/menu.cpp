@@ -37,7 +37,7 @@ static int scalingOnEntry = 1;
 static const int kTitleTop = 104;
 static const int kTitleRowHeight = 18;
 static const int kTitleEntries = 5;
-static const int kTitleEntryText[kTitleEntries] = {22, 23, 24, 25, 16}; // NEW GAME .. EXIT
+static const int kTitleEntryText[kTitleEntries] = {TXT_NEW_GAME, TXT_CONTINUE, TXT_HISCORES, TXT_OPTIONS, TXT_EXIT};
 // Options page: ten rows of 10 pixels from y 100.
 static const int kOptionsTop = 100;
 static const int kOptionsRowHeight = 10;
@@ -45,18 +45,6 @@ static const int kOptionsRows = 10;
 static const int kRepeatDelay = 10;      // frames before held input moves the options cursor again
 static const int kStripBlock = 266;      // block image of the strip under the scroller
 static const int kScrollerChars = 41;    // characters of the scroller on screen at once
-
-// Effects of the menus (indices of the effect table).
-static const int kSfxKlonk = 1;      // effect volume probe
-static const int kSfxInjure = 9;     // EXIT chosen
-static const int kSfxOneUp = 11;     // cheat switched on
-static const int kSfxMove = 16;      // cursor moved
-static const int kSfxPressStart = 17; // entry chosen
-
-static const char *text(int entry)
-{
-    return translation[lang_id * kTextsPerLanguage + entry];
-}
 
 static int isConfirm(int t)
 {
@@ -111,7 +99,7 @@ static int titleKeys(Figure *hero, int frame)
     int t = lastKeyTyped;
     if (t == INPUT_LEFT || t == INPUT_RIGHT || t == INPUT_DOWN || t == INPUT_UP) {
         if (checkCheatKey(t))
-            playSFX(kSfxOneUp);
+            playSFX(SFX_ONE_UP);
     }
     t = lastKeyTyped;
 
@@ -130,27 +118,27 @@ static int titleKeys(Figure *hero, int frame)
         }
         if (t == INPUT_RIGHT || t == INPUT_DOWN) {
             workflow = TITLE_NEW_GAME;
-            playSFX(kSfxMove);
+            playSFX(SFX_SELECT_MENU);
         } else if (isTitleUp(t)) {
             workflow = kTitleEntries;
-            playSFX(kSfxMove);
+            playSFX(SFX_SELECT_MENU);
         }
         return 0;
     }
 
     if (t == INPUT_RIGHT || t == INPUT_DOWN) {
         workflow = workflow == kTitleEntries ? TITLE_NEW_GAME : workflow + 1;
-        playSFX(kSfxMove);
+        playSFX(SFX_SELECT_MENU);
         return 0;
     }
     if (isTitleUp(t)) {
         workflow = workflow == TITLE_NEW_GAME ? kTitleEntries : workflow - 1;
-        playSFX(kSfxMove);
+        playSFX(SFX_SELECT_MENU);
         return 0;
     }
     if (!isConfirm(t))
         return 0;
-    playSFX(workflow == TITLE_QUIT ? kSfxInjure : kSfxPressStart);
+    playSFX(workflow == TITLE_QUIT ? SFX_INJURE : SFX_PRESS_START);
     if (workflow == TITLE_HISCORES) {
         workflow = TITLE_SHOW_HISCORES;
         lastMouse = 0;
@@ -246,7 +234,7 @@ static void activateOptionsRow()
         applySfxVolume();
         cfgChanged = 1;
         cfgCount = kRepeatDelay;
-        playSFX(kSfxPressStart);
+        playSFX(SFX_PRESS_START);
         break;
     case 9:
         workflow = TITLE_OPTIONS;
@@ -261,7 +249,7 @@ static void activateOptionsRow()
         }
         if (cfgChanged)
             dumpConfig();
-        playSFX(kSfxPressStart);
+        playSFX(SFX_PRESS_START);
         break;
     default:
         break;
@@ -299,13 +287,13 @@ static int optionsKeys()
     if (t == INPUT_UP || (lastKey & INPUT_UP)) {
         cfgIndex = cfgIndex == 0 ? kOptionsRows - 1 : cfgIndex - 1;
         cfgCount = kRepeatDelay;
-        playSFX(kSfxMove);
+        playSFX(SFX_SELECT_MENU);
         return 0;
     }
     if (t == INPUT_DOWN || (lastKey & INPUT_DOWN)) {
         cfgIndex = cfgIndex == kOptionsRows - 1 ? 0 : cfgIndex + 1;
         cfgCount = kRepeatDelay;
-        playSFX(kSfxMove);
+        playSFX(SFX_SELECT_MENU);
         return 0;
     }
     int goLeft = t == INPUT_LEFT || (lastKey & INPUT_LEFT);
@@ -324,7 +312,7 @@ static int optionsKeys()
         _sfx_volume_100_ = stepPercent(_sfx_volume_100_, goRight);
         cfgChanged = 1;
         applySfxVolume();
-        playSFX(kSfxKlonk);
+        playSFX(SFX_KLONK);
         cfgCount = kRepeatDelay;
         break;
     case 4:
@@ -415,7 +403,7 @@ void drawMainMenu(int frame)
         for (int k = 0; k <= 20; k++)
             blitImage(blocks[kStripBlock], 16 * k + scrolldx / 2 - 16, 198, screen);
         if (!scroller)
-            scroller = text(106);
+            scroller = gameText(TXT_SCROLLER);
         if (scrollidx < 0 || scrollidx >= (int)strlen(scroller))
             scrollidx = 0;
         drawTextNAt(screen, scroller + scrollidx, kScrollerChars, -(scrolldx / 2), 200, font);
@@ -423,12 +411,12 @@ void drawMainMenu(int frame)
         int blinkOff = (frame & 32) != 0;
         if (workflow == TITLE_IDLE) {
             if (!blinkOff)
-                drawTextCenterAt(screen, text(21), 112, fontbig);
+                drawTextCenterAt(screen, gameText(TXT_PRESS_START), 112, fontbig);
         } else {
             for (int e = 0; e < kTitleEntries; e++) {
                 if (blinkOff && workflow == TITLE_NEW_GAME + e)
                     continue;
-                drawTextCenterAt(screen, text(kTitleEntryText[e]), kTitleTop + kTitleRowHeight * e, fontbig);
+                drawTextCenterAt(screen, gameText(kTitleEntryText[e]), kTitleTop + kTitleRowHeight * e, fontbig);
             }
         }
     }
@@ -439,7 +427,7 @@ static void drawHiscoreTable(int frame)
 {
     if (!skipFrame) {
         darken();
-        drawTextCenterAt(screen, text(24), 16, fontbig);
+        drawTextCenterAt(screen, gameText(TXT_HISCORES), 16, fontbig);
         for (int i = 0; i < kHiscoreCount; i++) {
             if ((frame & 32) && i == hsRank)
                 continue;  // the newest entry blinks
@@ -461,13 +449,13 @@ static void drawBindingPrompt()
         prompt = keyPrompts[cfgStep >= 0 && cfgStep < 6 ? cfgStep : 0];
     else
         prompt = padPrompts[cfgStep >= 0 && cfgStep < 2 ? cfgStep : 0];
-    drawTextCenterAt(screen, text(prompt), 124, font);
+    drawTextCenterAt(screen, gameText(prompt), 124, font);
     if (cfgUsed)
-        drawTextCenterAt(screen, text(63), 140, font);
+        drawTextCenterAt(screen, gameText(TXT_ALREADY_USED), 140, font);
     if (cfgIndex == 0) {
         int rate = set50HZMode ? kFrameRate50Hz : kFrameRate;
         char line[64];
-        snprintf(line, sizeof(line), text(105), (key_timeout + rate - 1) / rate);
+        snprintf(line, sizeof(line), gameText(TXT_REVERTING), (key_timeout + rate - 1) / rate);
         drawTextCenterAt(screen, line, 156, font);
     }
 }
@@ -477,12 +465,12 @@ static const char *optionsValue(int row, char *buf, int size)
     switch (row) {
     case 0:
 #ifdef ZEBLON_FIXED_CONTROLS
-        return text(27);
+        return gameText(TXT_NOT_AVAILABLE);
 #else
-        return text(26);
+        return gameText(TXT_BINDING_PRESS_START);
 #endif
     case 1:
-        return text(joystick ? 26 : 27);
+        return gameText(joystick ? TXT_BINDING_PRESS_START : TXT_NOT_AVAILABLE);
     case 2:
         snprintf(buf, size, "%d", _mus_volume_100_);
         return buf;
@@ -490,18 +478,18 @@ static const char *optionsValue(int row, char *buf, int size)
         snprintf(buf, size, "%d", _sfx_volume_100_);
         return buf;
     case 4:
-        return text(cfgUp2Jump ? 58 : 59);
+        return gameText(cfgUp2Jump ? TXT_YES : TXT_NO);
     case 5:
 #ifdef ZEBLON_FIXED_CONTROLS
-        return text(27);
+        return gameText(TXT_NOT_AVAILABLE);
 #else
         static const int screenText[5] = {46, 47, 43, 44, 45};
-        return (cfgScreen >= 0 && cfgScreen <= 4) ? text(screenText[cfgScreen]) : "";
+        return (cfgScreen >= 0 && cfgScreen <= 4) ? gameText(screenText[cfgScreen]) : "";
 #endif
     case 6:
         if (cfgScalingMethod < 0 || cfgScalingMethod > 5)
             cfgScalingMethod = 1;  // an unknown stored method falls back to SIMPLE
-        return text(50 + cfgScalingMethod);
+        return gameText(TXT_SCALING_NONE + cfgScalingMethod);
     case 7:
         return getMusicTitle(curMusic);
     default:
@@ -514,7 +502,7 @@ static void drawOptionsPage()
     static const int labels[kOptionsRows] = {28, 36, 40, 41, 57, 42, 49, 60, 61, 62};
     if (!skipFrame) {
         darken();
-        drawTextCenterAt(screen, text(25), 64, fontbig);
+        drawTextCenterAt(screen, gameText(TXT_OPTIONS), 64, fontbig);
         drawTextCenterAt(screen, kVersionText, 208, fontbig);
         if (cfgStatus && (cfgIndex == 0 || cfgIndex == 1)) {
             drawBindingPrompt();
@@ -525,7 +513,7 @@ static void drawOptionsPage()
                 int label = labels[k];
                 if (k == 9 && reinitScreen)
                     label = 56;
-                drawTextAt(screen, text(label), 24, y, font);
+                drawTextAt(screen, gameText(label), 24, y, font);
                 char buf[32];
                 const char *v = optionsValue(k, buf, sizeof(buf));
                 if (v)
@@ -541,7 +529,7 @@ void drawMainMenuItems(int frame)
     if (workflow >= TITLE_IDLE && workflow <= TITLE_QUIT) {
         drawMainMenu(frame);
         if (!scroller)
-            scroller = text(106);
+            scroller = gameText(TXT_SCROLLER);
         if (scrollmax <= 0)
             scrollmax = (int)strlen(scroller);
         scrolldx++;
@@ -574,7 +562,7 @@ void drawGameIntro(int *musicRestart)
         SDL_Surface *picture = page == 0 ? storyA : storyB;
         if (picture)
             blitImage(picture, 0, 0, screen);
-        drawTextCenterAt(screen, text(88 + page), 212, fontbig);
+        drawTextCenterAt(screen, gameText(TXT_STORY_A + page), 212, fontbig);
         flipScreen();
         lastMouse = 0;
         while (!isSpace() && !escape && !lastMouse) {
@@ -725,7 +713,7 @@ int checkHiscore(Figure *hero)
         drawScreen(-1, hero, 0);
         if (!skipFrame) {
             darken();
-            drawTextCenterOnBand(screen, text(64), 96, fontbig);
+            drawTextCenterOnBand(screen, gameText(TXT_ENTER_YOUR_NAME), 96, fontbig);
             // the cursor row overlaps the name's: both bands first, then both texts
             drawTextBandCenterAt(screen, (int)strlen(name), 136, fontbig);
             drawTextBandCenterAt(screen, (int)strlen(cursor), 148, fontbig);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 // Offsets inside one 30-byte sample record (big-endian words, lengths in 16-bit words).
-static const int kSampleLengthAt = 22, kSampleFinetuneAt = 24, kSampleVolumeAt = 25,
+static const int kSampleLengthAt = 22, kSampleVolumeAt = 25,  // the finetune byte, 24, is not checked
                  kSampleLoopStartAt = 26, kSampleLoopLengthAt = 28;
 static const int kMaxVolume = 64;
 
@@ -153,10 +153,10 @@ int checkModule(const unsigned char *bytes, int size, const char **reason)
     int songLength = bytes[MODCHECK_SONG_LENGTH_AT];
     if (songLength < 1 || songLength > MODCHECK_MAX_ORDERS)
         return refuse(reason, "song length outside 1-128");
-    // The library sizes the pattern block by the highest number in all 128 entries, played or
-    // not, so every entry must be a pattern number.
-    // It also guesses a smaller block from the played entries alone when that fits the file
-    // size better; entries past the song's end may therefore not name a higher pattern.
+    // Every entry must be a pattern number. The library sizes the pattern block by the highest
+    // one in all 128 entries, played or not (patterns stored beyond the song's end are read),
+    // unless the file's size fits only the block of the played entries: the choice is made
+    // below, exactly as the library makes it.
     int patterns = 0, playedPatterns = 0;
     for (int i = 0; i < MODCHECK_MAX_ORDERS; i++) {
         int p = bytes[MODCHECK_ORDERS_AT + i];
@@ -167,8 +167,6 @@ int checkModule(const unsigned char *bytes, int size, const char **reason)
         if (i < songLength && p + 1 > playedPatterns)
             playedPatterns = p + 1;
     }
-    if (patterns != playedPatterns)
-        return refuse(reason, "order table names an unplayed pattern above the played ones");
 
     long long sampleBytes = 0;
     for (int s = 0; s < MODCHECK_SAMPLES; s++) {
@@ -176,8 +174,7 @@ int checkModule(const unsigned char *bytes, int size, const char **reason)
         int length = readBE16(rec + kSampleLengthAt); // words
         int loopStart = readBE16(rec + kSampleLoopStartAt);
         int loopLength = readBE16(rec + kSampleLoopLengthAt);
-        if (rec[kSampleFinetuneAt] > 15)
-            return refuse(reason, "sample finetune above 15");
+        // The finetune byte's high nibble is not read (the library masks it off, as trackers do).
         if (rec[kSampleVolumeAt] > kMaxVolume)
             return refuse(reason, "sample volume above 64");
         // A loop of one word at the start is how trackers write "no loop", even for an empty
@@ -194,9 +191,19 @@ int checkModule(const unsigned char *bytes, int size, const char **reason)
     if (channels == 4 && !memcmp(bytes + MODCHECK_SIGNATURE_AT, "M.K.", 4) &&
         MODCHECK_HEADER_BYTES + sampleBytes + patterns * 8 * kPatternBytesPerChannel == size)
         channels = 8;
-    long long patternBytes = patterns * channels * kPatternBytesPerChannel;
-    if (MODCHECK_HEADER_BYTES + patternBytes >= size)
+    const long long kBlockOfPattern = channels * kPatternBytesPerChannel;
+    if (patterns != playedPatterns && MODCHECK_HEADER_BYTES + sampleBytes + patterns * kBlockOfPattern != size &&
+        MODCHECK_HEADER_BYTES + sampleBytes + playedPatterns * kBlockOfPattern == size)
+        patterns = playedPatterns;
+    // The library reads whole pattern blocks while one more fits before the file's end and takes
+    // the samples from where it stopped; a pattern only unplayed entries name may be missing,
+    // every played one must be there.
+    long long patternsRead = 0;
+    while (patternsRead < patterns && MODCHECK_HEADER_BYTES + (patternsRead + 1) * kBlockOfPattern < size)
+        patternsRead++;
+    if (patternsRead < playedPatterns)
         return refuse(reason, "patterns beyond the end of the file");
+    long long patternBytes = patternsRead * kBlockOfPattern;
     if (sampleBytes == 0)
         return refuse(reason, "no sample data");
     if (MODCHECK_HEADER_BYTES + patternBytes + sampleBytes > size)

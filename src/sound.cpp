@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <libmodplug/modplug.h>
 #include <libmodplug/stdafx.h>
@@ -9,7 +10,7 @@
 
 #include "sound.h"
 #include "debug.h"
-#include "main.h"
+#include "files.h"
 #include "mediacheck.h"
 #include "modcheck.h"
 #include "winqva.h"
@@ -299,6 +300,8 @@ const char *const snd_name[SFX_COUNT] = {
     "ladderclimb",   // 25 climbing
     "explode",       // 26 explosion
 };
+static_assert(sizeof snd_name / sizeof snd_name[0] == SFX_COUNT, "one name per effect");
+static_assert(SFX_EXPLODE == 26 && SFX_ONE_UP == 11, "the effect ids follow the name table");
 
 Mix_Chunk *snd_data[SFX_COUNT];
 std::atomic<ModPlugFile *> musBuf(nullptr);
@@ -330,40 +333,77 @@ const char *const musix_titles[MUSIC_TITLE_COUNT] = {
 
 Mix_Chunk *decodeSFX(const unsigned char *bytes, int size, char *reason)
 {
-    // Only an uncompressed WAV reaches the mixer: it hands other formats to its music
-    // decoders (tracker modules among them, through the library our music gate guards).
-    if (!checkWave(bytes, size, reason))
+    // Only a WAV the mixer's WAV reader decodes itself reaches the mixer: it hands other
+    // formats to its music decoders (tracker modules among them, through the library our
+    // music gate guards).
+    WaveLayout layout;
+    if (!checkWave(bytes, size, reason, &layout))
         return nullptr;
+    // A data chunk cut short: the reader gets a copy whose size field fits the bytes there,
+    // so it never allocates what the damaged field claims.
+    unsigned char *fitted = nullptr;
+    if (layout.cutShort) {
+        fitted = static_cast<unsigned char *>(malloc((size_t)size));
+        if (fitted == nullptr) {
+            snprintf(reason, BMP_REASON_BYTES, "out of memory");
+            return nullptr;
+        }
+        memcpy(fitted, bytes, (size_t)size);
+        unsigned n = (unsigned)layout.dataBytes;
+        for (int k = 0; k < 4; k++)
+            fitted[layout.dataSizeAt + k] = (unsigned char)(n >> (8 * k));
+        bytes = fitted;
+    }
     // The mixer keeps its own converted copy; the stream goes right away. We close it
     // ourselves: the mixer, asked to, leaves it open on some damaged files.
+    Mix_Chunk *chunk = nullptr;
     SDL_RWops *stream = SDL_RWFromConstMem(bytes, size);
     if (stream == nullptr) {
         snprintf(reason, BMP_REASON_BYTES, "%s", SDL_GetError());
-        return nullptr;
+    } else {
+        chunk = Mix_LoadWAV_RW(stream, 0);
+        SDL_RWclose(stream);
+        if (chunk == nullptr)
+            snprintf(reason, BMP_REASON_BYTES, "%s", Mix_GetError());
     }
-    Mix_Chunk *chunk = Mix_LoadWAV_RW(stream, 0);
-    SDL_RWclose(stream);
+    free(fitted);
+    return chunk;
+}
+
+// The effect from the loose file "sound/<name>.wav" when there is one the mixer takes; a loose
+// file that is refused or does not decode is only an optional override, so it is logged and
+// the archive's effect plays instead. Null when that is missing too.
+static Mix_Chunk *loadLooseSFX(int index)
+{
+    char path[64];
+    snprintf(path, sizeof path, "sound/%s.wav", snd_name[index]);
+    int size = 0;
+    unsigned char *bytes = loadBINFile(path, &size);
+    if (bytes == nullptr)
+        return nullptr;
+    char reason[BMP_REASON_BYTES];
+    Mix_Chunk *chunk = decodeSFX(bytes, size, reason);
+    free(bytes);
     if (chunk == nullptr)
-        snprintf(reason, BMP_REASON_BYTES, "%s", Mix_GetError());
+        logLine("ignored: %s: %s (the built-in effect plays)", path, reason);
     return chunk;
 }
 
 void loadSFX()
 {
     for (int i = 0; i < SFX_COUNT; i++) {
-        char path[64];
-        snprintf(path, sizeof path, "sound/%s.wav", snd_name[i]);
-        int size = 0;
-        unsigned char *bytes = loadBINFile(path, &size);
-        if (bytes == nullptr)
-            bytes = loadQVAFile(QVA_SOUND, snd_name[i], "wav", &size);
-        if (bytes == nullptr)
-            error("Can't load sound file", snd_name[i]);
-        char reason[BMP_REASON_BYTES];
-        Mix_Chunk *chunk = decodeSFX(bytes, size, reason);
-        free(bytes);
-        if (chunk == nullptr)
-            error("Unable to load sound", reason);
+        Mix_Chunk *chunk = loadLooseSFX(i);
+        if (chunk == nullptr) {
+            int size = 0;
+            unsigned char *bytes = loadQVAFile(QVA_SOUND, snd_name[i], "wav", &size);
+            if (bytes == nullptr)
+                error("Can't load sound file", snd_name[i]);
+            char reason[BMP_REASON_BYTES];
+            chunk = decodeSFX(bytes, size, reason);
+            free(bytes);
+            if (chunk == nullptr)
+                error("Unable to load sound", reason);
+        }
         if (snd_data[i] != nullptr)
             Mix_FreeChunk(snd_data[i]);
         snd_data[i] = chunk;

@@ -48,7 +48,15 @@ int MP_SetTempo(ModPlugFile *module, int tempo);      // overwrites the current 
 void MP_HookMusic(void *module, Uint8 *buffer, int length);
 
 // ---- effect and music catalogue ------------------------------------------------------------
-const int SFX_COUNT = 27;          // effects, played by index with playSFX
+// The effects, by their index in snd_name (the rows there say when each plays).
+enum SoundEffect {
+    SFX_JUMP, SFX_KLONK, SFX_STOMP, SFX_DOUGHNUT, SFX_DRINK, SFX_OPEN_DOOR, SFX_CLOSE_DOOR,
+    SFX_BELLY_NOISE, SFX_FART, SFX_INJURE, SFX_CHECKPOINT, SFX_ONE_UP, SFX_FOOT_GATE,
+    SFX_FOOD_OVERKILL, SFX_FLIBBO_ESCAPE, SFX_TIME_UP, SFX_SELECT_MENU, SFX_PRESS_START,
+    SFX_LANDING, SFX_INTO_WATER, SFX_SPIKE_DEAD, SFX_SQUEEZED, SFX_FALL_INTO_HOLE, SFX_DRAINED,
+    SFX_KILLED_BY_ENEMY, SFX_LADDER_CLIMB, SFX_EXPLODE,
+    SFX_COUNT                      // effects, played by index with playSFX
+};
 const int MUSIC_COUNT = 12;        // modules 0-9 (titles), 10 level complete, 11 logo jingle
 const int MUSIC_TITLE_COUNT = 10;  // modules with a display title
 

@@ -130,18 +130,24 @@ TEST_F(GfxLoad, OversizedOrShortPicturesAreRefusedBeforeAnyPixelMemoryIsTaken) {
     std::vector<Case> cases;
     std::vector<unsigned char> b = good;
     putLE32(b, 18, 70000);
-    cases.push_back({"wide", b, "picture of 70000 x 4 pixels exceeds the 4096 x 4096 limit"});
+    cases.push_back({"wide", b, "pixel rows need 840000 bytes from offset 54 but the file has 102"});
     b = good;
     putLE32(b, 22, 4097);
-    cases.push_back({"tall", b, "picture of 4 x 4097 pixels exceeds the 4096 x 4096 limit"});
+    cases.push_back({"tall", b, "pixel rows need 49164 bytes from offset 54 but the file has 102"});
     b = good;
     putLE32(b, 22, -2000000000);
     cases.push_back({"tall, stored top down", b,
-                     "picture of 4 x 2000000000 pixels exceeds the 4096 x 4096 limit"});
+                     "picture of 4 x 2000000000 pixels needs 32000000000 bytes, above the 67108864-byte limit"});
     b = good;
     b[28] = 0xff;  // 255 bits per pixel
     putLE32(b, 18, 4096);
-    cases.push_back({"row", b, "row of 130560 bytes exceeds the 16384-byte limit"});
+    cases.push_back({"row", b, "pixel rows need 522240 bytes from offset 54 but the file has 102"});
+    b = good;
+    putLE32(b, 30, 1);  // run-length coded: a few bytes can claim any size, the memory bound holds
+    putLE32(b, 18, 8192);
+    putLE32(b, 22, 2049);
+    cases.push_back({"run-length, one row above 64 MiB", b,
+                     "picture of 8192 x 2049 pixels needs 67141632 bytes, above the 67108864-byte limit"});
     b = good;
     putLE32(b, 18, 4096);
     putLE32(b, 22, 4096);
@@ -161,11 +167,17 @@ TEST_F(GfxLoad, OversizedOrShortPicturesAreRefusedBeforeAnyPixelMemoryIsTaken) {
         EXPECT_EQ(r.output, std::string("Unable to load bitmap: ") + c.reason + "\n") << c.what;
         EXPECT_EQ(readFile("fuu.xxx"), std::string(c.bytes.begin(), c.bytes.end())) << c.what;
     }
-    // The bound itself is allowed: a 4096 x 1 picture loads.
-    ASSERT_TRUE(writeFile("wide.bmp", solidBmp(4096, 1, kBlue)));
+    // Any shape within the memory bound loads: a 5000 x 1 strip, a 1 x 5000 column.
+    ASSERT_TRUE(writeFile("wide.bmp", solidBmp(5000, 1, kBlue)));
     SDL_Surface *wide = loadGFX("wide", 0, 0, 0, 0);
     ASSERT_NE(wide, nullptr);
-    EXPECT_EQ(wide->w, 4096);
-    EXPECT_EQ(pixelRGB(wide, 4095, 0), kBlue);
+    EXPECT_EQ(wide->w, 5000);
+    EXPECT_EQ(pixelRGB(wide, 4999, 0), kBlue);
     freeSurface(wide);
+    ASSERT_TRUE(writeFile("tall.bmp", solidBmp(1, 5000, kRed)));
+    SDL_Surface *tall = loadGFX("tall", 0, 0, 0, 0);
+    ASSERT_NE(tall, nullptr);
+    EXPECT_EQ(tall->h, 5000);
+    EXPECT_EQ(pixelRGB(tall, 0, 4999), kRed);
+    freeSurface(tall);
 }

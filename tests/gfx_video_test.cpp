@@ -488,3 +488,67 @@ TEST_P(GfxPresentation, EveryMethodShowsWhatSdlItselfWouldShow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, GfxPresentation, ::testing::Values(16, 24));
+
+// The picture at whole factors, made where it changed, straight from the loops: at every
+// factor the enlargement by channel tables and by vectors, every method, 16 and 24 bits, over
+// frames of random changes, equals the plain rule pixel for pixel; nothing is written outside
+// the bands reported; the even-factor way of the 2x filters makes the same picture.
+TEST(ScaledPicture, EveryFactorAndMethodEqualsItsPictureFrameAfterFrame) {
+    SDL_PixelFormat *words = SDL_AllocFormat(SDL_PIXELFORMAT_RGB888);
+    static Uint64 pairs[65536];
+    struct Way { int method; FilterKind kind; bool wholeFilter; } ways[] = {
+        {1, FILTER_DOUBLE, false}, {2, FILTER_SCALE2X, false}, {3, FILTER_SCANLINE, false},
+        {4, FILTER_BILINEAR, false}, {5, FILTER_ANTIALIAS, false},
+        {2, FILTER_SCALE2X, true}, {3, FILTER_SCANLINE, true}, {5, FILTER_ANTIALIAS, true},
+    };
+    for (Uint32 format : {(Uint32)SDL_PIXELFORMAT_RGB565, (Uint32)SDL_PIXELFORMAT_RGB888}) {
+        SDL_Surface *game = SDL_CreateRGBSurfaceWithFormat(0, 320, 240, SDL_BITSPERPIXEL(format), format);
+        PixelConvert conv;
+        ASSERT_EQ(pixelConvertInit(&conv, game->format, words), 1);
+        if (conv.srcBytes == 2) pixelConvertPairs(&conv, pairs);
+        std::vector<Uint8> last(320 * 240 * 4 * 2), lastRight(320 * 240 * 4 * 2);  // a half of the 2x picture each
+        for (int k : {1, 3, 4}) {
+            int w = 320 * k, h = 240 * k;
+            std::vector<Uint32> out((size_t)(w * h)), before;
+            for (const Way &way : ways) {
+                if (way.wholeFilter && k % 2) continue;
+                Uint32 state = 77;
+                auto next = [&state]() { state = state * 1664525u + 1013904223u; return state >> 8; };
+                SDL_FillRect(game, nullptr, SDL_MapRGB(game->format, 20, 40, 90));
+                for (int frame = 0; frame < 3; frame++) {
+                    for (int r = 0; r < (frame ? 6 : 300); r++)
+                        fillRect(game, (int)(next() % 320), (int)(next() % 240), 1 + (int)(next() % 24),
+                                 1 + (int)(next() % 9), SDL_MapRGB(game->format, next(), next(), next()));
+                    before = out;
+                    SDL_Rect bands[32];
+                    PixelRows src = {game->pixels, game->pitch, 320, 240};
+                    int n = way.wholeFilter
+                                ? scaleFilteredPicture(way.kind, &src, last.data(), lastRight.data(), frame > 0, k,
+                                                       out.data(), 4 * w, &conv, scanlineDarkMask(game->format),
+                                                       channelLowBits(game->format), bands, 16)
+                                : scalePicture(way.kind, &src, last.data(), frame > 0, k, out.data(), 4 * w, &conv,
+                                               scanlineDarkMask(game->format), channelLowBits(game->format), bands, 16);
+                    ASSERT_GE(n, 0) << k << " " << way.method;
+                    std::vector<Uint32> got(out);
+                    for (Uint32 &v : got) v &= 0xFFFFFF;
+                    std::string diff = windowkit::firstDifference(got, windowkit::windowPicture(game, way.method, w, h), w);
+                    ASSERT_EQ(diff, "") << SDL_GetPixelFormatName(format) << " factor " << k << " method "
+                                        << way.method << (way.wholeFilter ? " (whole 2x pass)" : "") << " frame " << frame;
+                    if (frame == 0) continue;
+                    for (int y = 0; y < h; y++)
+                        for (int x = 0; x < w; x++) {
+                            if (out[(size_t)(y * w + x)] == before[(size_t)(y * w + x)]) continue;
+                            bool inBand = false;
+                            for (int b = 0; b < n && !inBand; b++)
+                                inBand = x >= bands[b].x && x < bands[b].x + bands[b].w && y >= bands[b].y &&
+                                         y < bands[b].y + bands[b].h;
+                            ASSERT_TRUE(inBand) << "written outside the bands at " << x << "," << y << " factor " << k
+                                                << " method " << way.method;
+                        }
+                }
+            }
+        }
+        SDL_FreeSurface(game);
+    }
+    SDL_FreeFormat(words);
+}

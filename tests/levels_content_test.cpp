@@ -18,42 +18,38 @@
 
 namespace {
 
-enum World { MEADOW, FOREST, COAST, CASTLE };
-
+// The world, background and role of a level come from the game's own table (levelInfo);
+// the cases name only what the tests add.
 struct LevelCase {
     int level;
-    int background;   // 1..4: bckground1..bckground4
-    World world;
     int ownTiles;     // 1 when the ground must be the world's own tile set
-    int boss;         // the boss level: no exit marker, the fight ends it
+    const LevelInfo &info() const { return levelInfo[level]; }
+    int boss() const { return info().role == ROLE_BOSS; }
 };
 
 inline void PrintTo(const LevelCase &c, std::ostream *os) { *os << "level " << c.level; }
 
-// Worlds by level: meadow 1-3, 11-13, 25-28; forest 7-10, 14-17, 21-24, 29-31; coast 4-6,
-// 18-20; castle 32-34. The teaching levels and the boss arena build with the plain ground.
-const LevelCase kLevels[] = {
-    {1, 1, MEADOW, 0, 0},  {2, 1, MEADOW, 0, 0},  {3, 1, MEADOW, 0, 0},  {4, 3, COAST, 1, 0},
-    {5, 3, COAST, 1, 0},   {6, 3, COAST, 1, 0},   {7, 2, FOREST, 1, 0},  {8, 2, FOREST, 1, 0},
-    {9, 2, FOREST, 1, 0},  {10, 2, FOREST, 1, 0}, {11, 1, MEADOW, 1, 0}, {12, 1, MEADOW, 1, 0},
-    {13, 1, MEADOW, 1, 0}, {14, 2, FOREST, 1, 0}, {15, 2, FOREST, 1, 0}, {16, 2, FOREST, 1, 0},
-    {17, 2, FOREST, 1, 0}, {18, 3, COAST, 1, 0},  {19, 3, COAST, 1, 0},  {20, 3, COAST, 1, 0},
-    {21, 2, FOREST, 1, 0}, {22, 2, FOREST, 1, 0}, {23, 2, FOREST, 1, 0}, {24, 2, FOREST, 1, 0},
-    {25, 1, MEADOW, 1, 0}, {26, 1, MEADOW, 1, 0}, {27, 1, MEADOW, 1, 0}, {28, 1, MEADOW, 1, 0},
-    {29, 2, FOREST, 1, 0}, {30, 2, FOREST, 1, 0}, {31, 2, FOREST, 1, 0}, {32, 4, CASTLE, 1, 0},
-    {33, 4, CASTLE, 1, 0}, {34, 4, CASTLE, 0, 1},
-};
+// Every shipped level; the teaching levels 1-3 and the boss arena build with the plain ground.
+std::vector<LevelCase> shippedLevels() {
+    std::vector<LevelCase> all;
+    for (int n = 1; n < kLevelCount; n++)
+        all.push_back({n, n > 3 && n != kBossLevel});
+    return all;
+}
 
-World groundWorld(int code) {
+// The one background of each world.
+const int kWorldBackground[kWorlds] = {1, 2, 3, 4};   // meadow, forest, coast, castle
+
+int groundWorld(int code) {
     if (code == 21 || code == 63 || code == 64 || (code >= 70 && code <= 75))
-        return MEADOW;
+        return WORLD_MEADOW;
     if (code >= 191 && code <= 199)
-        return FOREST;
+        return WORLD_FOREST;
     if (code >= 151 && code <= 159)
-        return COAST;
+        return WORLD_COAST;
     if (code >= 130 && code <= 139)
-        return CASTLE;
-    return (World)-1;
+        return WORLD_CASTLE;
+    return -1;
 }
 
 int isWaterCode(int c) { return c == 145 || c == 146 || (c >= 160 && c <= 168); }
@@ -520,7 +516,7 @@ TEST_P(LevelsContent, SourceHasStartExitFoodChickenAndSaneMonsters) {
     EXPECT_GE(food, 3) << "too little food";
     EXPECT_LE(worstStretch, 19) << "a greedy hero must always meet a toilet before the 20th item";
     EXPECT_LE(lifts, kMaxPlatforms);
-    if (lc.boss) {
+    if (lc.boss()) {
         EXPECT_EQ(ends + doors, 0) << "the boss level ends with the fight";
         EXPECT_GE(chicken, 1) << "no boss position";
     } else {
@@ -529,10 +525,10 @@ TEST_P(LevelsContent, SourceHasStartExitFoodChickenAndSaneMonsters) {
         EXPECT_GE(escape, 1) << "no big escape at the end";
     }
     if (lc.ownTiles) {
-        EXPECT_GT(ground[lc.world], 0) << "no ground of its own world";
+        EXPECT_GT(ground[lc.info().world], 0) << "no ground of its own world";
         for (int w = 0; w < 4; w++) {
-            if (w != lc.world) {
-                EXPECT_EQ(ground[w], 0) << "ground of world " << w << " in a level of world " << lc.world;
+            if (w != lc.info().world) {
+                EXPECT_EQ(ground[w], 0) << "ground of world " << w << " in a level of world " << lc.info().world;
             }
         }
     }
@@ -548,7 +544,8 @@ TEST_P(LevelsContent, BackgroundMatchesTheWorld) {
     bckground4 = &fake[3];
     level = lc.level;
     setBackground();
-    EXPECT_EQ(backgrnd, &fake[lc.background - 1]);
+    EXPECT_EQ(backgrnd, &fake[lc.info().background - 1]);
+    EXPECT_EQ(lc.info().background, kWorldBackground[lc.info().world]) << "the background of another world";
     bckground1 = saved[0];
     bckground2 = saved[1];
     bckground3 = saved[2];
@@ -561,7 +558,7 @@ TEST_P(LevelsContent, TheExitCanBeReachedFromEveryPlaceOnTheWay) {
     Place start = load(lc.level);
     ASSERT_GT(mapLength, 0);
     ASSERT_LT(start.row, kMapRows) << "the start marker has no floor under it";
-    if (!lc.boss) {
+    if (!lc.boss()) {
         ASSERT_NE(endx, -1) << "no end column";
     }
     Search s;
@@ -591,7 +588,7 @@ TEST_P(LevelsContent, TheExitCanBeReachedFromEveryPlaceOnTheWay) {
         if (out)
             fclose(out);
     }
-    if (lc.boss) {
+    if (lc.boss()) {
         // one screen: the hero can walk from wall to wall
         EXPECT_GE(s.seen.size(), 10u);
         return;
@@ -628,7 +625,7 @@ TEST_P(LevelsContent, TheExitCanBeReachedFromEveryPlaceOnTheWay) {
     EXPECT_LT(need, have) << "the hunger meter runs out before the exit";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, LevelsContent, ::testing::ValuesIn(kLevels),
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelsContent, ::testing::ValuesIn(shippedLevels()),
                          [](const ::testing::TestParamInfo<LevelCase> &info) {
                              char name[16];
                              snprintf(name, sizeof name, "level%02d", info.param.level);
@@ -828,8 +825,8 @@ TEST_P(LevelPlaythrough, TheGameFinishesTheLevelAlongTheFoundRoute) {
 }
 
 const LevelCase kPlayed[] = {
-    {4, 3, COAST, 1, 0},     // pools, fish, holes
-    {15, 2, FOREST, 1, 0},   // crumbling bridges, spikes, beetles
+    {4, 1},    // pools, fish, holes
+    {15, 1},   // crumbling bridges, spikes, beetles
 };
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LevelPlaythrough, ::testing::ValuesIn(kPlayed),

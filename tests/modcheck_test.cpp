@@ -11,6 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include <cstdint>
+#include <libmodplug/modplug.h>
+#include <libmodplug/stdafx.h>
+#include <libmodplug/sndfile.h>
+
 #include "modcheck.h"
 #include "sound.h"
 #include "winqva.h"
@@ -182,8 +187,6 @@ TEST_F(Gate, EachDamagedHeaderFieldIsRefusedForItsOwnReason)
          "order table names a pattern above 127"},
         {"order entry 255 past the end", [](std::vector<unsigned char> &m) { m[1079] = 255; },
          "order table names a pattern above 127"},
-        {"unplayed entry names pattern 5", [](std::vector<unsigned char> &m) { m[1000] = 5; },
-         "order table names an unplayed pattern above the played ones"},
         {"played entry names a pattern not in the file",
          [](std::vector<unsigned char> &m) { m[953] = 40; }, "patterns beyond the end of the file"},
         {"first sample longer than the file",
@@ -216,7 +219,6 @@ TEST_F(Gate, EachDamagedHeaderFieldIsRefusedForItsOwnReason)
              m.resize(1084 + 2 * 64 * 16 + 4);
          },
          "no sample data"},
-        {"finetune 16", [](std::vector<unsigned char> &m) { m[44] = 16; }, "sample finetune above 15"},
         {"volume 65", [](std::vector<unsigned char> &m) { m[45] = 65; }, "sample volume above 64"},
         {"loop runs past the sample", [](std::vector<unsigned char> &m) { putBE16(m, 46, 8); },
          "sample loop beyond the sample's end"},
@@ -241,7 +243,7 @@ TEST_F(Gate, EachDamagedHeaderFieldIsRefusedForItsOwnReason)
         // The S3M and PTM signatures fall on the first sample's finetune.
         {"S3M signature at 44",
          [](std::vector<unsigned char> &m) { memcpy(&m[44], "SCRM", 4); },
-         "sample finetune above 15"},
+         "sample volume above 64"},  // its "C" is the first sample's volume byte
         {"first sample name spells the STM tracker",
          [](std::vector<unsigned char> &m) { memcpy(&m[20], "!SCREAM!", 8); },
          "another format's signature in the title"},
@@ -326,6 +328,96 @@ TEST_F(Gate, TheSampleDataBoundaryIsTheLibrarysOwn)
         EXPECT_EQ(checkReason(m), c.reason) << c.what;
         if (c.libraryLoads == 0) {
             EXPECT_STRNE(c.reason, "accepted") << c.what << ": the gate may never take what the library refuses";
+        }
+    }
+}
+
+// The patterns a loaded module holds (its file handle is its CSoundFile, at offset 0), and
+// the first byte the library plays of its first sample (where it took the samples to start).
+int patternsHeld(ModPlugFile *f, int *firstSampleByte)
+{
+    const CSoundFile *song = reinterpret_cast<const CSoundFile *>(f);
+    int n = 0;
+    for (int i = 0; i < MAX_PATTERNS; i++)
+        n += song->Patterns[i] != nullptr;
+    *firstSampleByte = song->Ins[1].pSample ? (unsigned char)song->Ins[1].pSample[0] : -1;
+    return n;
+}
+
+// What the library itself makes of a file without our gate: its number of patterns, or -1
+// when it loads no module; and the first byte of its first sample.
+int libraryPatterns(const std::vector<unsigned char> &m, int *firstSampleByte)
+{
+    ModPlugFile *f = ModPlug_Load(m.data(), (int)m.size());
+    *firstSampleByte = -1;
+    if (!f)
+        return -1;
+    int n = patternsHeld(f, firstSampleByte);
+    ModPlug_Unload(f);
+    return n;
+}
+
+// The pattern block is the library's own choice: all 128 entries count, played or not, so
+// patterns stored beyond the song's end are read, unless the file's size fits only the played
+// entries' block. Each row states what the library does with the file, checked against it.
+// The finetune byte's high nibble is masked off by the library, so any finetune byte loads.
+TEST_F(Gate, PatternsBeyondTheSongsEndAndFinetuneBytesAreTheLibrarysOwn)
+{
+    const size_t kPatternBlock = 64 * 4 * 4;  // one pattern of the 4-channel test module
+    const size_t kAfterPatterns = 1084 + 2 * kPatternBlock;
+    struct Case {
+        const char *what;
+        void (*make)(std::vector<unsigned char> &m, size_t block, size_t after);
+        int libraryPatterns;  // what the library itself answers, checked below
+        const char *reason;   // the gate's answer
+    } cases[] = {
+        {"an unplayed entry names pattern 5, stored after the played ones",
+         [](std::vector<unsigned char> &m, size_t block, size_t after) {
+             m[1000] = 5;
+             m.insert(m.begin() + (long)after, 4 * block, 0);
+         },
+         6, "accepted"},
+        {"an unplayed entry names pattern 5, only the played ones stored",
+         [](std::vector<unsigned char> &m, size_t, size_t) { m[1000] = 5; }, 2, "accepted"},
+        // All 128 entries count; the library reads pattern blocks while one more fits before
+        // the file's end (the played two and one more here) and the samples from there on.
+        {"the same with bytes after the samples",
+         [](std::vector<unsigned char> &m, size_t, size_t) {
+             m[1000] = 5;
+             m.insert(m.end(), 100, 0x55);
+         },
+         3, "accepted"},
+        {"a played entry names pattern 5, only two stored",
+         [](std::vector<unsigned char> &m, size_t, size_t) {
+             m[953] = 5;
+             m.insert(m.end(), 100, 0x55);
+         },
+         3, "patterns beyond the end of the file"},  // loads, but the song would play silence
+        {"an unplayed entry names pattern 3, the file fits four",
+         [](std::vector<unsigned char> &m, size_t block, size_t after) {
+             m[990] = 3;
+             m.insert(m.begin() + (long)after, 2 * block, 0);
+         },
+         4, "accepted"},
+        {"finetune byte 0x1f (finetune 15, high nibble set)",
+         [](std::vector<unsigned char> &m, size_t, size_t) { m[44] = 0x1f; }, 2, "accepted"},
+        {"finetune byte 0xf0", [](std::vector<unsigned char> &m, size_t, size_t) { m[74] = 0xf0; }, 2,
+         "accepted"},
+    };
+    for (const Case &c : cases) {
+        std::vector<unsigned char> m = makeModule("M.K.", 4);
+        c.make(m, kPatternBlock, kAfterPatterns);
+        int firstByte = -1;
+        EXPECT_EQ(libraryPatterns(m, &firstByte), c.libraryPatterns) << c.what;
+        if (c.libraryPatterns >= 0) {
+            EXPECT_EQ(firstByte, 0x60) << c.what << ": the samples start after the patterns it read";
+        }
+        EXPECT_EQ(checkReason(m), c.reason) << c.what;
+        ModPlugFile *loaded = MP_LoadMusic(m.data(), (int)m.size(), 0);
+        EXPECT_EQ(loaded != nullptr, std::string(c.reason) == "accepted") << c.what;
+        if (loaded) {
+            EXPECT_EQ(patternsHeld(loaded, &firstByte), c.libraryPatterns) << c.what;
+            MP_FreeMusic(loaded);
         }
     }
 }

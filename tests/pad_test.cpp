@@ -13,6 +13,7 @@
 
 #include "keyhelper_sdl2.h"
 #include "main.h"
+#include "menu.h"
 #include "zeblon_config.h"
 
 namespace {
@@ -355,6 +356,34 @@ TEST_F(Pad, AnUnplugIsRecordedAndReplayedAsPadgone) {
     EXPECT_EQ(lastKey, 0);
     EXPECT_EQ(lastKeyTyped, 0);
     demoFinish();
+}
+
+// Pulled out in the middle of the pad binding, with start already bound and jump held down: no
+// button stays held (the binding's key waits return), and the sequence runs out after its ten
+// seconds and gives back both old buttons.
+TEST_F(Pad, APadPulledOutDuringTheBindingLeavesNothingHeldAndTheOldButtonsReturn) {
+    attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+    cfgIndex = 1;
+    startPadBinding();
+    ASSERT_EQ(cfgStatus, 1);
+    int frames = 0;
+    auto frame = [&frames] { checkInput(); configKeyOrPad(); frames++; };
+    while (cfgCount > 0)
+        frame();
+    act(press(1));          // east answers the start step
+    act(letGo(1));
+    configKeyOrPad();
+    EXPECT_EQ(START_BUTTON, 1);
+    EXPECT_EQ(cfgStep, 1);
+    act(press(0));          // south goes down for the jump step ...
+    unplug();               // ... and the cable is pulled before it comes up
+    while (cfgStatus && frames < 2000)
+        frame();
+    EXPECT_EQ(cfgStatus, 0) << "the sequence ran out";
+    EXPECT_EQ(lastKey, 0);
+    EXPECT_EQ(START_BUTTON, DEFAULT_START_BUTTON) << "the old buttons are back";
+    EXPECT_EQ(JUMP_BUTTON, DEFAULT_JUMP_BUTTON);
+    EXPECT_EQ(joystick, nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "mediacheck.h"
 #include "sound.h"
 #include "winqva.h"
 
@@ -839,80 +840,227 @@ TEST(Fatal, MissingLaterEffectNamesThatEffect)
     EXPECT_EQ(r.out, std::string("Can't load sound file: ") + snd_name[5] + "\n");
 }
 
-TEST(Fatal, DamagedEffectsStopTheGameCleanly)
+// A WAV of `frames` frames of one sample value in any layout the WAV reader takes: format tag
+// 1 (PCM) or 3 (float), bits per sample, channels; extensible wraps the format in
+// WAVE_FORMAT_EXTENSIBLE; extra is a chunk placed between "fmt " and "data".
+struct WavSpec {
+    unsigned format = 1, bits = 16, channels = 1, rate = 44100;
+    bool extensible = false;
+    unsigned char guidTail0 = 0x00;  // first byte of the sub-format's fixed tail (0 is right)
+    std::string extra;
+    bool dataFirst = false;
+};
+
+void putLE(std::vector<unsigned char> &to, unsigned long long v, int bytes)
 {
-    std::vector<unsigned char> good = makeWav(2000, 300);
+    for (int i = 0; i < bytes; i++)
+        to.push_back((unsigned char)(v >> (8 * i)));
+}
+
+std::vector<unsigned char> makeAnyWav(const WavSpec &w, int frames, double value)
+{
+    std::vector<unsigned char> fmt, data, out;
+    unsigned block = w.channels * w.bits / 8;
+    putLE(fmt, w.extensible ? 0xfffe : w.format, 2);
+    putLE(fmt, w.channels, 2);
+    putLE(fmt, w.rate, 4);
+    putLE(fmt, w.rate * block, 4);
+    putLE(fmt, block, 2);
+    putLE(fmt, w.bits, 2);
+    if (w.extensible) {
+        putLE(fmt, 22, 2);                          // extension bytes
+        putLE(fmt, w.bits, 2);                      // valid bits
+        putLE(fmt, w.channels == 2 ? 3 : 4, 4);     // speakers: front left and right / centre
+        putLE(fmt, w.format, 2);                    // the sub-format's code and fixed tail
+        const unsigned char tail[14] = {w.guidTail0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
+        fmt.insert(fmt.end(), tail, tail + 14);
+    }
+    for (int k = 0; k < frames * (int)w.channels; k++) {
+        if (w.format == 3 && w.bits == 32) {
+            float v = (float)value;
+            unsigned u;
+            memcpy(&u, &v, 4);
+            putLE(data, u, 4);
+        } else if (w.format == 3) {
+            unsigned long long u;
+            memcpy(&u, &value, 8);
+            putLE(data, u, 8);
+        } else if (w.bits == 8) {
+            putLE(data, (unsigned)(128 + (int)(value * 127)), 1);  // unsigned, 128 = silence
+        } else {
+            putLE(data, (unsigned long long)(long long)(value * (double)((1LL << (w.bits - 1)) - 1)), (int)w.bits / 8);
+        }
+    }
+    auto chunk = [&](const char *name, const std::vector<unsigned char> &body) {
+        out.insert(out.end(), name, name + 4);
+        putLE(out, body.size(), 4);
+        out.insert(out.end(), body.begin(), body.end());
+        if (body.size() & 1)
+            out.push_back(0);
+    };
+    out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    if (w.dataFirst)
+        chunk("data", data);
+    chunk("fmt ", fmt);
+    if (!w.extra.empty())
+        chunk(w.extra.c_str(), std::vector<unsigned char>(10, 'x'));
+    if (!w.dataFirst)
+        chunk("data", data);
+    unsigned riff = (unsigned)out.size() - 8;
+    for (int i = 0; i < 4; i++)
+        out[4 + i] = (unsigned char)(riff >> (8 * i));
+    return out;
+}
+
+// The forms common editors write, each decoded by the mixer's own WAV reader into the device's
+// 16-bit stereo; a data chunk cut short plays the frames that are there.
+TEST_F(Device, EveryWavFormTheMixersWavReaderDecodesIsAccepted)
+{
     struct Case {
         const char *what;
-        std::vector<unsigned char> bytes;
+        WavSpec w;
+        int cut;  // bytes taken off the end of the file
     };
-    std::vector<Case> cases;
-    cases.push_back({"not a wav", std::vector<unsigned char>(200, 0x55)});
-    cases.push_back({"header cut", std::vector<unsigned char>(good.begin(), good.begin() + 30)});
-    cases.push_back({"data cut", std::vector<unsigned char>(good.begin(), good.begin() + 1000)});
-    std::vector<unsigned char> badFormat = good;
-    badFormat[20] = 0x77; // unknown encoding
-    cases.push_back({"unknown encoding", badFormat});
-    std::vector<unsigned char> hugeData = good;
-    hugeData[40] = hugeData[41] = hugeData[42] = hugeData[43] = 0xff; // data size beyond the file
-    cases.push_back({"data size beyond the file", hugeData});
+    auto spec = [](unsigned format, unsigned bits, unsigned channels, bool extensible) {
+        WavSpec w;
+        w.format = format;
+        w.bits = bits;
+        w.channels = channels;
+        w.extensible = extensible;
+        return w;
+    };
+    WavSpec listed = spec(1, 16, 2, false);
+    listed.extra = "LIST";
+    WavSpec slow = spec(1, 16, 1, false);
+    slow.rate = 8000;
+    const Case cases[] = {
+        {"8-bit mono", spec(1, 8, 1, false), 0},
+        {"16-bit mono", spec(1, 16, 1, false), 0},
+        {"16-bit stereo", spec(1, 16, 2, false), 0},
+        {"24-bit mono", spec(1, 24, 1, false), 0},
+        {"32-bit integer stereo", spec(1, 32, 2, false), 0},
+        {"32-bit float mono", spec(3, 32, 1, false), 0},
+        {"16-bit extensible", spec(1, 16, 1, true), 0},
+        {"24-bit extensible stereo", spec(1, 24, 2, true), 0},
+        {"float extensible", spec(3, 32, 2, true), 0},
+        {"a LIST chunk before the data", listed, 0},
+        {"8000 Hz", slow, 0},
+        {"16-bit data cut short", spec(1, 16, 1, false), 501},    // 250 frames and one byte gone
+        {"24-bit extensible cut short", spec(1, 24, 2, true), 600}, // 100 frames gone
+    };
     for (const Case &c : cases) {
-        enterScratchFolder();
-        mkdir("sound", 0755);
-        writeFile("sound/jump.wav", c.bytes.data(), c.bytes.size());
-        ChildResult r = inChild(openAndLoadEffects);
-        EXPECT_TRUE(r.exited) << c.what << ": the child crashed";
-        EXPECT_FALSE(r.signalled) << c.what;
-        // Either the mixer rejects it (fatal, with the mixer's reason) or plays what is there.
-        if (r.status != 0)
-            EXPECT_EQ(r.out.rfind("Unable to load sound: ", 0), 0u) << c.what << ": " << r.out;
-        else
-            EXPECT_EQ(r.out, "") << c.what;
+        SCOPED_TRACE(c.what);
+        const int frames = 1000;
+        std::vector<unsigned char> wav = makeAnyWav(c.w, frames, 0.5);
+        wav.resize(wav.size() - c.cut);
+        char reason[BMP_REASON_BYTES] = "";
+        Mix_Chunk *chunk = decodeSFX(wav.data(), (int)wav.size(), reason);
+        ASSERT_NE(chunk, nullptr) << reason;
+        unsigned frameBytes = c.w.channels * c.w.bits / 8;
+        int there = frames - (c.cut + (int)frameBytes - 1) / (int)frameBytes;
+        int deviceFrames = (int)(chunk->alen / 4);
+        EXPECT_EQ(chunk->alen % 4, 0u) << "16-bit stereo frames on the device";
+        EXPECT_NEAR(deviceFrames, there * 44100.0 / c.w.rate, there * 44100.0 / c.w.rate / 100);
+        const Sint16 *pcm = (const Sint16 *)chunk->abuf;
+        EXPECT_NEAR(pcm[0], 16383, 256) << "half of full scale";
+        EXPECT_NEAR(pcm[2 * (deviceFrames / 2) + 1], 16383, 256) << "right channel, half way";
+        Mix_FreeChunk(chunk);
     }
 }
 
-// The mixer's effect loader would hand anything that is no WAV to its music decoders (a tracker
-// module to the module library, MIDI to a synthesiser) and allocates what a WAV chunk claims:
-// only an uncompressed WAV of ours gets that far; everything else stops the game with a reason.
-TEST(Fatal, EffectsThatAreNoPlainWavAreRefusedWithTheirReason)
+// A loose effect the gate refuses or the mixer cannot decode is only an optional override:
+// the game logs why and plays the archive's effect. Only bytes the WAV reader decodes itself
+// reach the mixer (which would hand a module to the module library, MIDI to a synthesiser, and
+// would allocate what a chunk claims).
+TEST_F(Device, ARefusedLooseEffectIsLoggedAndTheBuiltInOnePlays)
 {
+    enterScratchFolder();
+    openArchives();
+    loadSFX();
+    ASSERT_NE(snd_data[0], nullptr);
+    const Uint32 builtIn = snd_data[0]->alen;
     std::vector<unsigned char> good = makeWav(2000, 300);
     struct Case {
         const char *what;
         std::vector<unsigned char> bytes;
-        std::string reason;
+        std::string reason;  // "" when the mixer's own reason is logged
     };
     std::vector<Case> cases;
     cases.push_back({"a module", makeModule(4, 1, 125, "not an effect"), "not a RIFF WAVE file"});
     const char midi[] = "MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0";
     cases.push_back({"MIDI", std::vector<unsigned char>(midi, midi + sizeof midi - 1), "not a RIFF WAVE file"});
-    // 58 bytes whose data chunk claims almost 4 GiB: the mixer would allocate that much.
+    cases.push_back({"not a wav", std::vector<unsigned char>(200, 0x55), "not a RIFF WAVE file"});
+    cases.push_back({"header cut", std::vector<unsigned char>(good.begin(), good.begin() + 30),
+                     "chunk \"fmt \" of 16 bytes runs past the end of the file (30 bytes)"});
+    std::vector<unsigned char> slow = good;
+    slow[24] = 1;  // 1 frame per second: the conversion to 44100 would make it 44100 times longer
+    slow[25] = slow[26] = slow[27] = 0;
+    cases.push_back({"1 Hz", slow,
+                     "format 1, 1 channels, 1 Hz, 16 bits: not 8/16/24/32-bit PCM or 32-bit float, mono or stereo, 4000-96000 Hz"});
+    std::vector<unsigned char> adpcm = good;
+    adpcm[20] = 2;
+    cases.push_back({"ADPCM", adpcm,
+                     "format 2, 1 channels, 44100 Hz, 16 bits: not 8/16/24/32-bit PCM or 32-bit float, mono or stereo, 4000-96000 Hz"});
+    WavSpec w;
+    w.format = 3;
+    w.bits = 64;
+    cases.push_back({"64-bit float", makeAnyWav(w, 100, 0.5),
+                     "format 3, 1 channels, 44100 Hz, 64 bits: not 8/16/24/32-bit PCM or 32-bit float, mono or stereo, 4000-96000 Hz"});
+    w = WavSpec();
+    w.channels = 3;
+    cases.push_back({"three channels", makeAnyWav(w, 100, 0.5),
+                     "format 1, 3 channels, 44100 Hz, 16 bits: not 8/16/24/32-bit PCM or 32-bit float, mono or stereo, 4000-96000 Hz"});
+    w = WavSpec();
+    w.extensible = true;
+    w.guidTail0 = 0x01;
+    cases.push_back({"extensible with another codec", makeAnyWav(w, 100, 0.5),
+                     "extensible format without a PCM or float sub-format"});
+    w = WavSpec();
+    w.dataFirst = true;
+    cases.push_back({"data before fmt", makeAnyWav(w, 100, 0.5), "\"data\" chunk before the \"fmt \" chunk"});
+    std::vector<unsigned char> noData(good.begin(), good.begin() + 36);
+    cases.push_back({"no data chunk", noData, "no \"data\" chunk"});
+    w = WavSpec();
+    w.extra = "LIST";
+    std::vector<unsigned char> longList = makeAnyWav(w, 100, 0.5);
+    longList[36 + 4 + 2] = 0x70;  // the LIST chunk claims 7 MB
+    cases.push_back({"a chunk before the data past the end", longList,
+                     "chunk \"LIST\" of 7340042 bytes runs past the end of the file (262 bytes)"});
+    // Passes the gate, but the reader refuses it: a frame of 3 bytes for 16-bit mono.
+    std::vector<unsigned char> oddBlock = good;
+    oddBlock[32] = 3;
+    cases.push_back({"a block of the wrong size", oddBlock, ""});
+    mkdir("sound", 0755);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("sound/jump.wav", c.bytes.data(), c.bytes.size());
+        unlink("zeblon.log");
+        loadSFX();
+        ASSERT_NE(snd_data[0], nullptr);
+        EXPECT_EQ(snd_data[0]->alen, builtIn) << "the archive's jump plays";
+        std::string log;
+        if (FILE *f = fopen("zeblon.log", "r")) {
+            char line[512];
+            while (fgets(line, sizeof line, f))
+                log += line;
+            fclose(f);
+        }
+        std::string said = "ignored: sound/jump.wav: " + c.reason;
+        if (!c.reason.empty())
+            EXPECT_EQ(log, said + " (the built-in effect plays)\n");
+        else
+            EXPECT_EQ(log.rfind(said, 0), 0u) << log;
+    }
+    // A 58-byte file whose data chunk claims almost 4 GiB is a chunk cut short: the 7 frames
+    // there play, and nothing near the claim is allocated.
     std::vector<unsigned char> claim(good.begin(), good.begin() + 58);
     claim[40] = 0xce;
     claim[41] = 0x07;
     claim[42] = claim[43] = 0xff;
-    cases.push_back({"huge claim", claim,
-                     "chunk \"data\" of 4294903758 bytes runs past the end of the file (58 bytes)"});
-    std::vector<unsigned char> slow = good;
-    slow[24] = 1; // 1 frame per second: the conversion to 44100 would make it 44100 times longer
-    slow[25] = slow[26] = slow[27] = 0;
-    cases.push_back({"1 Hz", slow,
-                     "format 1, 1 channels, 1 Hz, 16 bits: not 8- or 16-bit PCM, mono or stereo, 4000-96000 Hz"});
-    std::vector<unsigned char> adpcm = good;
-    adpcm[20] = 2;
-    cases.push_back({"ADPCM", adpcm,
-                     "format 2, 1 channels, 44100 Hz, 16 bits: not 8- or 16-bit PCM, mono or stereo, 4000-96000 Hz"});
-    std::vector<unsigned char> noData(good.begin(), good.begin() + 36);
-    cases.push_back({"no data chunk", noData, "no \"data\" chunk"});
-    for (const Case &c : cases) {
-        enterScratchFolder();
-        mkdir("sound", 0755);
-        writeFile("sound/jump.wav", c.bytes.data(), c.bytes.size());
-        ChildResult r = inChild(openAndLoadEffects);
-        EXPECT_TRUE(r.exited) << c.what;
-        EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(r.out, "Unable to load sound: " + c.reason + "\n") << c.what;
-    }
+    writeFile("sound/jump.wav", claim.data(), claim.size());
+    loadSFX();
+    ASSERT_NE(snd_data[0], nullptr);
+    EXPECT_EQ(snd_data[0]->alen, 7u * 4);
 }
 
 // ---- titles ---------------------------------------------------------------------------------

@@ -5,17 +5,23 @@ Reads one callgrind output file (--compress-strings=no --compress-pos=no, the ma
 only, collected inside run()) and prints one line:
 
     frames N total T logic L drawing D scaling S upload U present P loads O [darken K]
+    [lframes F level V]
 
 each a count of instructions per presented frame (millions, three decimals), loads being the
 one-off level, music and effect loading averaged over the frames. The split:
   present  SDL_RenderClear + SDL_RenderCopy + SDL_RenderPresent, or SDL_UpdateWindowSurface
            (+ Rects: the bands that changed) called by the presentation
   upload   SDL_LockTexture + SDL_UnlockTexture (+ SDL_UpdateTexture) called by the presentation
-  scaling  filterFrame or scalePicture called by the presentation (format conversion, the
-           enlargement and the filters of what changed, the borders)
+  scaling  filterFrame, scalePicture or scaleFilteredPicture called by the presentation
+           (format conversion, the enlargement and the filters of what changed, the borders)
   drawing  the level picture, the menu and every other screen's drawing into the game
            surface: drawScreen and the other drawers, less the presentation they call
   logic    everything else in the game loop
+  level    a level frame alone (F of them: the frames drawScreen presents), for demos that
+           pass through the title, the story pages and the tally on their way: the cost of
+           the frames run() plays, less the loads, the tally, the story pages and the title
+           menu's own drawing and keys, and less the title frames' share (by their count) of
+           what title and level frames both run (the level picture, the world, the input)
 """
 import collections
 import sys
@@ -27,7 +33,7 @@ LOADERS = ("loadLevel", "loadMusic", "loadSFX", "loadHiscores", "stopMusic", "lo
            "saveGame", "setBackground")
 PRESENT = ("SDL_RenderClear", "SDL_RenderCopy", "SDL_RenderPresent", "SDL_UpdateWindowSurface",
            "SDL_UpdateWindowSurfaceRects")
-SCALING = ("filterFrame", "scalePicture", "SDL_FillRect")
+SCALING = ("filterFrame", "scalePicture", "scaleFilteredPicture", "SDL_FillRect")
 # The presentation's own functions (the static ones may be inlined into flipScreen).
 PRESENTERS = ("flipScreen", "presentPicture", "presentInWindow", "gfxRepaint")
 UPLOAD = ("SDL_LockTexture", "SDL_UnlockTexture", "SDL_UpdateTexture")
@@ -144,6 +150,16 @@ def main():
     darkens = sum(n for (a, b), n in counts.items() if b == "darken" and a != "darken")
     if darkens:
         line += " darken %.3f" % (total_into("darken") / darkens / 1e6)
+    # Level frames only.
+    level_frames = counts[("drawScreen", "flipScreen")]
+    title_frames = counts[("drawMainMenu", "flipScreen")]
+    if level_frames:
+        not_level = sum(total_into(n) for n in ("showMadeIt", "drawMainMenuItems", "drawGameIntro",
+                                                  "checkMenuKeys"))
+        both = total - loads - not_level
+        line += " lframes %d level %.3f" % (level_frames,
+                                             per(both * level_frames / (level_frames + title_frames)) *
+                                             frames / level_frames)
     print(line)
 
 

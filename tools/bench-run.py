@@ -31,6 +31,7 @@ def free_display(first=81):
 
 
 DISPLAY = free_display()
+DISPLAY_NUMBER = int(DISPLAY[1:])
 
 
 def wait_for_x(display, server, timeout=15.0):
@@ -172,17 +173,18 @@ def headless_env(extra=None):
     return env
 
 
-def x_env(extra=None):
+def x_env(extra=None, display=None):
     env = dict(os.environ)
-    env.update({"DISPLAY": DISPLAY, "SDL_AUDIODRIVER": "dummy"})
+    env.update({"DISPLAY": display or DISPLAY, "SDL_AUDIODRIVER": "dummy"})
     env.pop("SDL_VIDEODRIVER", None)
     if extra:
         env.update(extra)
     return env
 
 
-def callgrind(build, tools, demo, args, save=None):
-    """Instructions per frame of one timed demo, split by bench-callgrind.py."""
+def callgrind(build, tools, demo, args, save=None, env=None):
+    """Instructions per frame of one timed demo, split by bench-callgrind.py (headless, or
+    in the environment given: an X server's)."""
     run = Run(build, save)
     try:
         out = os.path.join(run.dir, "cg.%p")
@@ -190,7 +192,7 @@ def callgrind(build, tools, demo, args, save=None):
                "--separate-threads=yes", "--compress-strings=no", "--compress-pos=no",
                "--callgrind-out-file=" + out, os.path.join(build, "zeblon"),
                "-timedemo", demo] + args
-        subprocess.run(cmd, cwd=run.dir, env=headless_env(), stdout=subprocess.DEVNULL,
+        subprocess.run(cmd, cwd=run.dir, env=env or headless_env(), stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=False)
         files = sorted(f for f in os.listdir(run.dir) if re.match(r"cg\.\d+-01$", f))
         if not files:
@@ -276,13 +278,13 @@ def demo_with_later_end(demo, folder, extra_ticks):
     return out
 
 
-def zeblon_under_x(build, demo, save, start, length, xvfb_pid, args=("-w",), extra=None):
+def zeblon_under_x(build, demo, save, start, length, xvfb_pid, args=("-w",), extra=None, display=None):
     run = Run(build, save)
     try:
         demo = demo_with_later_end(demo, run.dir, 60 * 30)
         errors = open(os.path.join(run.dir, "stderr.txt"), "w+")
         proc = subprocess.Popen([os.path.join(build, "zeblon"), "-playdemo", demo] + list(args),
-                                cwd=run.dir, env=x_env(extra), stdout=subprocess.DEVNULL,
+                                cwd=run.dir, env=x_env(extra, display), stdout=subprocess.DEVNULL,
                                 stderr=errors)
         try:
             r = sample(proc, start, length, xvfb_pid)
@@ -299,18 +301,22 @@ def zeblon_under_x(build, demo, save, start, length, xvfb_pid, args=("-w",), ext
         run.close()
 
 
-def supertux_env(home):
+def supertux_env(home, display=None):
     return x_env({"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0",
-                  "HOME": home, "SUPERTUX2_USER_DIR": os.path.join(home, "supertux")})
+                  "HOME": home, "SUPERTUX2_USER_DIR": os.path.join(home, "supertux")}, display)
 
 
 SUPERTUX = ["/usr/games/supertux2", "--renderer", "sdl", "--window", "--geometry", "640x480"]
 
 
-def supertux_under_x(start, length, xvfb_pid):
+# The peer at full screen: its own full-screen mode at the desktop's size.
+SUPERTUX_FULL = ["/usr/games/supertux2", "--renderer", "sdl", "--fullscreen"]
+
+
+def supertux_under_x(start, length, xvfb_pid, cmd=None, display=None):
     home = tempfile.mkdtemp(prefix="supertux-bench-")
     try:
-        proc = subprocess.Popen(SUPERTUX, cwd=home, env=supertux_env(home),
+        proc = subprocess.Popen(cmd or SUPERTUX, cwd=home, env=supertux_env(home, display),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             return sample(proc, start, length, xvfb_pid)
@@ -403,15 +409,17 @@ def run_headless(o, say, build, tools, demos, busiest, title, source):
 
     say("## Instructions per presented frame (millions; callgrind, default mode -x2 -b16)")
     say()
-    say("| demo | frames | total | logic | drawing | scaling/filter | upload | present | loads | darken/call |")
-    say("|---|---|---|---|---|---|---|---|---|---|")
+    say("| demo | frames | total | level frames alone | logic | drawing | scaling/filter | upload | present | loads | darken/call |")
+    say("|---|---|---|---|---|---|---|---|---|---|---|")
     for name in frames_demo:
         r = results.get(("demo", name))
         if not r:
-            say("| %s | run failed | | | | | | | | |" % name)
+            say("| %s | run failed | | | | | | | | | |" % name)
             continue
-        say("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            name, r["frames"], fmt(r["total"]), fmt(r["logic"]), fmt(r["drawing"]),
+        say("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            name, r["frames"], fmt(r["total"]),
+            ("%s (%d)" % (fmt(r["level"]), r["lframes"])) if r.get("level") is not None and name[:5] != "title" else "-",
+            fmt(r["logic"]), fmt(r["drawing"]),
             fmt(r["scaling"]), fmt(r["upload"]), fmt(r["present"]), fmt(r["loads"]),
             fmt(r.get("darken")) if r.get("darken") else "-"))
     say()
@@ -444,6 +452,76 @@ def run_headless(o, say, build, tools, demos, busiest, title, source):
         say("- %s: %s" % (name, "%d (with the exit path)" % a[0] if a else "run failed"))
     say()
 
+
+
+class XServer:
+    """An Xvfb of its own at a size, with openbox on it or no window manager."""
+
+    def __init__(self, size, manager):
+        self.display = free_display(DISPLAY_NUMBER + 1)
+        self.server = subprocess.Popen(["Xvfb", self.display, "-screen", "0", size + "x24", "-nolisten", "tcp"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ok = wait_for_x(self.display, self.server)
+        self.manager = None
+        if self.ok and manager:
+            self.manager = subprocess.Popen(["openbox"], env=x_env(None, self.display),
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1)
+
+    def close(self):
+        if self.manager:
+            stop(self.manager)
+        stop(self.server)
+
+
+FULL_SCREENS = [("1920x1080", False), ("1920x1080", True), ("1280x1024", False), ("1280x1024", True)]
+
+
+def run_fullscreen(o, say, build, tools, demos, busiest, title):
+    """Instructions per frame at full screen under Xvfb: the default mode at the title and in
+    the busiest level (its level frames), every other method and 24 bits at the title."""
+    rows = [("default -x2, title", title, ["-fs", "-x2", "-b16"], "total"),
+            ("default -x2, busiest level (%s), level frames" % busiest[8:15], os.path.join(demos, busiest),
+             ["-fs", "-x2", "-b16"], "level"),
+            ("-s2x, title", title, ["-fs", "-s2x", "-b16"], "total"),
+            ("-sl2, title", title, ["-fs", "-sl2", "-b16"], "total"),
+            ("-bl2, title", title, ["-fs", "-bl2", "-b16"], "total"),
+            ("-aa, title", title, ["-fs", "-aa", "-b16"], "total"),
+            ("-x2 -b24, title", title, ["-fs", "-x2", "-b24"], "total")]
+    results = {}
+    for size, manager in FULL_SCREENS:
+        x = XServer(size, manager)
+        try:
+            if not x.ok:
+                continue
+            env = x_env(None, x.display)
+            print("callgrind at full screen %s %s ..." % (size, "openbox" if manager else "no window manager"),
+                  flush=True)
+            with concurrent.futures.ThreadPoolExecutor(o.jobs) as pool:
+                futures = {pool.submit(callgrind, build, tools, demo, args, demo_save(demo) or None, env): name
+                           for name, demo, args, _ in rows}
+                for fut in concurrent.futures.as_completed(futures):
+                    results[(futures[fut], size, manager)] = fut.result()
+        finally:
+            x.close()
+    say("## Full screen: instructions per presented frame (millions; callgrind under Xvfb)")
+    say()
+    say("The picture is made in the window surface at the largest whole factor (4x on both "
+        "screens), centred on black; only the changed bands go to the X server.")
+    say()
+    head = " | ".join("%s %s" % (size, "openbox" if m else "no WM") for size, m in FULL_SCREENS)
+    say("| mode, screen | %s |" % head)
+    say("|---|" + "---|" * len(FULL_SCREENS))
+    for name, _, _, key in rows:
+        cells = []
+        for size, manager in FULL_SCREENS:
+            r = results.get((name, size, manager))
+            cells.append("%s (%s / %s)" % (fmt(r.get(key)), fmt(r["scaling"]), fmt(r["present"]))
+                         if r and r.get(key) is not None else "run failed")
+        say("| %s | %s |" % (name, " | ".join(cells)))
+    say()
+    say("(total, or level frames alone; scaling/filter and present in brackets, over all frames)")
+    say()
 
 
 def main():
@@ -493,6 +571,7 @@ def main():
     # of the figures that move with the machine.
     if not o.under_x:
         run_headless(o, say, build, tools, demos, busiest, title, source)
+        run_fullscreen(o, say, build, tools, demos, busiest, title)
 
     # 3. Under X: CPU, peak RSS, alternating with the peer; first frame.
     xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "640x480x24", "-nolisten", "tcp"],
@@ -536,17 +615,20 @@ def main():
         say("## Under X (Xvfb 640x480x24, no GPU; %d rounds alternating with the peer, %d s each)"
             % (rounds, length))
         say()
-        say("| program, screen | CPU % of one core | X server CPU % | peak RSS MB |")
-        say("|---|---|---|---|")
-        say("| Zeblon, title | %s | %s | %s |" % (fmt(mean(ours, "cpu"), 1), fmt(mean(ours, "xcpu"), 1),
-                                              fmt(peak(ours, "rss_mb"), 1)))
-        say("| Zeblon, level 1 | %s | %s | %s |" % (fmt(mean(level, "cpu"), 1), fmt(mean(level, "xcpu"), 1),
-                                                fmt(peak(level, "rss_mb"), 1)))
-        say("| Zeblon, title, SDL_RENDER_DRIVER=opengl (llvmpipe) | %s | %s | %s |" % (
-            fmt(mean(gl, "cpu"), 1), fmt(mean(gl, "xcpu"), 1), fmt(peak(gl, "rss_mb"), 1)))
+        def sum2(rows):
+            a, b = mean(rows, "cpu"), mean(rows, "xcpu")
+            return a + b if a is not None and b is not None else None
+
+        say("| program, screen | CPU % of one core | X server CPU % | game + server % | peak RSS MB |")
+        say("|---|---|---|---|---|")
+        xrows = [("Zeblon, title", ours), ("Zeblon, level 1", level),
+                 ("Zeblon, title, SDL_RENDER_DRIVER=opengl (llvmpipe)", gl)]
         if have_peer:
-            say("| SuperTux 0.6 (software), title | %s | %s | %s |" % (
-                fmt(mean(peer, "cpu"), 1), fmt(mean(peer, "xcpu"), 1), fmt(peak(peer, "rss_mb"), 1)))
+            xrows.append(("SuperTux 0.6 (software), title", peer))
+        for name, rs in xrows:
+            say("| %s | %s | %s | %s | %s |" % (name, fmt(mean(rs, "cpu"), 1), fmt(mean(rs, "xcpu"), 1),
+                                                fmt(sum2(rs), 1), fmt(peak(rs, "rss_mb"), 1)))
+        if have_peer:
             failed = sum(1 for r in ours + peer + level + gl if r is None)
             if failed:
                 say()
@@ -556,7 +638,57 @@ def main():
             if a is not None and b:
                 say()
                 say("Zeblon's title costs %.3f of the peer's CPU (%.1f x less)." % (a / b, b / a if a else 0))
+            both = lambda rows: (mean(rows, "cpu") + mean(rows, "xcpu")
+                                 if mean(rows, "cpu") is not None and mean(rows, "xcpu") is not None else None)
+            pb = both(peer)
+            if pb:
+                for name, rows in (("title", ours), ("level 1", level)):
+                    zb = both(rows)
+                    if zb is not None:
+                        say("Game + X server, %s: %.1f %% against the peer's title %.1f %%: ratio %.3f."
+                            % (name, zb, pb, zb / pb))
         say()
+
+        # Full screen 1920 x 1080 (openbox, which gives the peer its full-screen mode), the same
+        # alternation, the X server counted with each program.
+        fx = XServer("1920x1080", True)
+        try:
+            if fx.ok:
+                fours, fpeer, flevel = [], [], []
+                for k in range(rounds):
+                    r = zeblon_under_x(build, title, None, 4, length, fx.server.pid, args=("-fs",),
+                                       display=fx.display)
+                    fours.append(r)
+                    print("  zeblon full screen title round %d: %s" % (k + 1, r), flush=True)
+                    if have_peer:
+                        r = supertux_under_x(6, length, fx.server.pid, SUPERTUX_FULL, fx.display)
+                        fpeer.append(r)
+                        print("  supertux full screen title round %d: %s" % (k + 1, r), flush=True)
+                r = zeblon_under_x(build, level_demo_path, None, 8, 2 * length, fx.server.pid, args=("-fs",),
+                                   display=fx.display)
+                flevel.append(r)
+                print("  zeblon full screen level 1: %s" % r, flush=True)
+                say("## Under X at full screen (Xvfb 1920x1080x24 with openbox; %d rounds alternating "
+                    "with the peer, %d s each)" % (rounds, length))
+                say()
+                say("| program, screen | CPU % of one core | X server CPU % | game + server % | peak RSS MB |")
+                say("|---|---|---|---|---|")
+                rows = [("Zeblon -fs, title", fours), ("Zeblon -fs, level 1", flevel)]
+                if have_peer:
+                    rows.append(("SuperTux 0.6 (software) --fullscreen, title", fpeer))
+                for name, rs in rows:
+                    say("| %s | %s | %s | %s | %s |" % (name, fmt(mean(rs, "cpu"), 1), fmt(mean(rs, "xcpu"), 1),
+                                                        fmt(both(rs), 1), fmt(peak(rs, "rss_mb"), 1)))
+                pb = both(fpeer) if have_peer else None
+                if pb:
+                    say()
+                    for name, rs in (("title", fours), ("level 1", flevel)):
+                        zb = both(rs)
+                        if zb is not None:
+                            say("Game + X server at full screen, %s: ratio %.3f of the peer's title." % (name, zb / pb))
+                say()
+        finally:
+            fx.close()
 
         n = 3 if o.quick else 10
         ff_ours, ff_peer, ff_gl = [], [], []
