@@ -596,7 +596,7 @@ static const int kMaxFactor = 16;                        // window pixels per ga
 static_assert(kMaxScaledWidth / kChangedRun <= 64, "a row's runs are the bits of one word");
 static Uint64 changedRuns[kMaxScaledHeight];             // bit r: run r of the row differs from last
 static Uint64 neededRuns[kMaxScaledHeight];              // bit r: run r of the row is written
-static Uint8 twoRows[2][2 * kMaxScaledWidth * 4];        // one source row's 2x rows (2 or 4 bytes a pixel)
+alignas(16) static Uint8 twoRows[2][2 * kMaxScaledWidth * 4]; // one source row's 2x rows (2 or 4 bytes a pixel)
 static Uint8 lineOut[2 * kChangedRun * kMaxFactor * 4];  // one output row of one run
 
 // Both 2x rows of source pixels from to to of row j, in the source's own format (2x filters
@@ -654,13 +654,26 @@ static inline void streamTwo(Uint8 *at, int pitch, int rows, __m128i x, bool ali
 // c is even and narrow ones when it is odd (plain enlargement: both the factor; a 2x row: the
 // halves of the factor).
 template <int DB>
-static void emitWords(const Uint32 *v, int n, int wide, int narrow, Uint8 *out, int pitch, int rows) {
+static inline __attribute__((always_inline)) void emitWords(const Uint32 *v, int n, int wide, int narrow,
+                                                            Uint8 *out, int pitch, int rows) {
     if (rows <= 0) return;
 #if defined(__SSE2__) && !defined(ZEBLON_GENERIC_PIXELS)
     // The common factors at 4 bytes a pixel: whole vectors straight into the rows, streamed past
     // the cache when aligned (the display server's core read those lines last).
     if (DB == 4 && wide == narrow && (wide == 1 || wide == 2 || wide == 4) && n % 4 == 0) {
         bool aligned = (((uintptr_t)out | (uintptr_t)pitch) & 15) == 0;
+        if (wide == 2 && rows == 2 && aligned) {  // 4x: each 2x pixel 2 x 2
+            for (int c = 0; c < n; c += 4) {
+                __m128i x = _mm_loadu_si128((const __m128i *)(v + c));
+                __m128i lo = _mm_unpacklo_epi32(x, x), hi = _mm_unpackhi_epi32(x, x);
+                Uint8 *at = out + (size_t)c * 8;
+                _mm_stream_si128((__m128i *)at, lo);
+                _mm_stream_si128((__m128i *)(at + 16), hi);
+                _mm_stream_si128((__m128i *)(at + pitch), lo);
+                _mm_stream_si128((__m128i *)(at + pitch + 16), hi);
+            }
+            return;
+        }
         if (wide == 2) {
             for (int c = 0; c < n; c += 4)
                 streamTwo(out + (size_t)c * 8, pitch, rows, _mm_loadu_si128((const __m128i *)(v + c)), aligned);
@@ -832,8 +845,12 @@ static int scaleRows(FilterKind kind, const PixelRows *src, Uint8 *last, int las
                 edgeRange<SB, false>(mid, up, down, w, from, from + n, twoRows[0], twoRows[1], low);
             }
             for (int t = 0; t < 2; t++) {
-                convertPixels(rowConv, twoRows[t] + (size_t)2 * from * twoBytes, 2 * n, v);
-                emitWords<DB>(v, 2 * n, wide, narrow, out + (t ? (size_t)upper * dstPitch : 0) + (size_t)from * k * DB,
+                const Uint32 *ready = (const Uint32 *)(twoRows[t] + (size_t)2 * from * twoBytes);
+                if (rowConv != &words) {  // bilinear's rows are destination words already
+                    convertPixels(rowConv, ready, 2 * n, v);
+                    ready = v;
+                }
+                emitWords<DB>(ready, 2 * n, wide, narrow, out + (t ? (size_t)upper * dstPitch : 0) + (size_t)from * k * DB,
                               dstPitch, t ? lower : upper);
             }
         }

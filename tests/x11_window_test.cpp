@@ -1,6 +1,7 @@
 // x11_window_test.cpp -- the game's window on a real X server (Xvfb), with and without a window
 // manager: full screen fills the screen, every method's picture there is the game's own
-// picture pixel for pixel, and a waiting screen shows its picture again after being covered
+// picture pixel for pixel, a waiting screen shows its picture again after being covered, and
+// window and full screen switch both ways
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "gfx_sdl2.h"
+#include "main.h"
 #include "window_picture.h"
 
 namespace {
@@ -321,5 +324,58 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"window 640x480 openbox, SIMPLE", 1024, 768, true, "-w", "-x2", 1, 16},
         Case{"window 640x480 no window manager, SCALE2X", 1024, 768, false, "-w", "-s2x", 2, 16}),
     [](const ::testing::TestParamInfo<Case> &info) { return "case" + std::to_string(info.index); });
+
+// The options page's switch between window and full screen, both ways, on an X server with
+// no window manager (and with one): gfxSetVideoMode opens the new window at its size.
+class X11ModeSwitch : public ::testing::TestWithParam<bool> {};
+
+TEST_P(X11ModeSwitch, WindowAndFullScreenBothWays) {
+    for (const char *p : {"Xvfb", "xdotool", "openbox"}) ASSERT_TRUE(haveProgram(p)) << p;
+    Screen x;
+    ASSERT_EQ(x.start(1280, 1024, GetParam()), 0) << "no X server";
+    setenv("DISPLAY", x.display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    bpp = 16;
+    ScalingMethod = 1;
+    struct Step { int full, w, h; } steps[] = {{0, 640, 480}, {1, 1280, 1024}, {0, 640, 480}, {1, 1280, 1024}};
+    for (const Step &s : steps) {
+        fs = s.full;
+        ASSERT_NE(gfxSetVideoMode(), nullptr) << SDL_GetError();
+        gfxInitColors();
+        SDL_FillRect(screen, nullptr, LBLUE);
+        std::string got;
+        for (int t = 0; t < 40; t++) {  // the server (and a manager) answer in their own time
+            SDL_PumpEvents();
+            flipScreen();
+            std::string file = "/tmp/zeblon-x11-geometry-" + std::to_string(getpid());
+            x.run("xdotool search --name '^ZEBLON V1.10$' getwindowgeometry --shell 2>/dev/null > " + file);
+            FILE *f = fopen(file.c_str(), "r");
+            int w = -1, h = -1;
+            char line[128];
+            while (f && fgets(line, sizeof line, f)) {
+                sscanf(line, "WIDTH=%d", &w);
+                sscanf(line, "HEIGHT=%d", &h);
+            }
+            if (f) fclose(f);
+            unlink(file.c_str());
+            got = std::to_string(w) + "x" + std::to_string(h);
+            if (w == s.w && h == s.h) break;
+            usleep(100000);
+        }
+        EXPECT_EQ(got, std::to_string(s.w) + "x" + std::to_string(s.h)) << (s.full ? "full screen" : "window");
+    }
+    gfxShutdown();
+    SDL_FreeSurface(screen);
+    SDL_FreeSurface(fscreen);
+    screen = fscreen = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, X11ModeSwitch, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "openbox" : "noWindowManager");
+                         });
 
 }  // namespace

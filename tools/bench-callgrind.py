@@ -12,8 +12,8 @@ one-off level, music and effect loading averaged over the frames. The split:
   present  SDL_RenderClear + SDL_RenderCopy + SDL_RenderPresent, or SDL_UpdateWindowSurface
            (+ Rects: the bands that changed) called by the presentation
   upload   SDL_LockTexture + SDL_UnlockTexture (+ SDL_UpdateTexture) called by the presentation
-  scaling  filterFrame or scalePicture called by the presentation (format conversion, the
-           enlargement and the filters of what changed, the borders)
+  scaling  filterFrame, scalePicture or scaleFilteredPicture called by the presentation
+           (format conversion, the enlargement and the filters of what changed, the borders)
   drawing  the level picture, the menu and every other screen's drawing into the game
            surface: drawScreen and the other drawers, less the presentation they call
   logic    everything else in the game loop
@@ -33,7 +33,7 @@ LOADERS = ("loadLevel", "loadMusic", "loadSFX", "loadHiscores", "stopMusic", "lo
            "saveGame", "setBackground")
 PRESENT = ("SDL_RenderClear", "SDL_RenderCopy", "SDL_RenderPresent", "SDL_UpdateWindowSurface",
            "SDL_UpdateWindowSurfaceRects")
-SCALING = ("filterFrame", "scalePicture", "SDL_FillRect")
+SCALING = ("filterFrame", "scalePicture", "scaleFilteredPicture", "SDL_FillRect")
 # The presentation's own functions (the static ones may be inlined into flipScreen).
 PRESENTERS = ("flipScreen", "presentPicture", "presentInWindow", "gfxRepaint")
 UPLOAD = ("SDL_LockTexture", "SDL_UnlockTexture", "SDL_UpdateTexture")
