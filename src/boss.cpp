@@ -3,7 +3,7 @@
 
 #include "debug.h"
 #include "gfx_sdl2.h"
-#include "main.h"
+#include "gamestate.h"
 #include "sound.h"
 
 int boss_state;

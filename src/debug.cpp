@@ -51,7 +51,7 @@ int gameRandom()
 // ==== end error [foundation] ====
 
 // ==== cheats [menus] ====
-#include "main.h"
+#include "gamestate.h"
 
 int cheatStruct[kCheatSlots];
 int cheatPosition;

@@ -5,6 +5,8 @@
 // ==== tile queries, scan, rendering [world] ====
 #include <SDL2/SDL.h>
 
+#include "gamestate.h"
+
 const int kMapRows = 15;        // cells per column: 15 x 16 = the 240-pixel play area
 const int kCell = 16;           // pixels per map cell edge
 const int kViewWidth = 320;     // map pixels visible at once
@@ -16,7 +18,6 @@ struct MapCell {
 
 extern MapCell *mapData;        // mapLength x 15 cells, column-major (index = column x 15 + row)
 extern int mapLength;           // map width in columns
-extern int step;                // map x at the left screen edge, pixels
 
 int getBlockAtPos(int x, int y);                     // block code at a map pixel, 0 outside
 int isSolidBlock(int code, int ladderSolid);         // codes > 239 are always solid

@@ -11,10 +11,13 @@
 #include "mediacheck.h"
 #include "debug.h"
 #include "files.h"
-#include "game.h"
+#include "gamestate.h"
 #include "keyhelper_sdl2.h"
-#include "main.h"
 #include "winqva.h"
+
+int fs = 1;
+int ScalingMethod = 1;
+int bpp = 16;
 
 SDL_Surface *screen = nullptr;
 SDL_Surface *fscreen = nullptr;

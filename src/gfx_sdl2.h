@@ -6,6 +6,11 @@
 
 #include "Scaling.h"
 
+// The video settings, from the command line and the stored settings.
+extern int fs;                  // 1 full screen, 0 window
+extern int ScalingMethod;       // presentation: 0 none, 1 2x, 2 Scale2X, 3 scanline, 4 bilinear, 5 antialias
+extern int bpp;                 // colour depth of the surfaces, 16 or 24
+
 // ---- video output and presentation ----
 
 // The window, renderer and streaming texture the game surface is shown through.

@@ -38,9 +38,6 @@ static void storeSavesInBrowser()
 }
 #endif
 
-int fs = 1;
-int ScalingMethod = 1;
-int bpp = 16;
 SDL_Joystick *joystick = nullptr;
 
 static const int kEffectChannels = 16;
@@ -512,26 +509,6 @@ static int isStartMarker(int code) {
 
 static int isFood(int code) {
     return code == 41 || code == 42;
-}
-
-int binfilesize(FILE *file) {
-    if (!file || fseek(file, 0, SEEK_END) != 0)
-        return 0;
-    long size = ftell(file);
-    rewind(file);
-    if (size <= 0 || size > 0x7fffffffL)
-        return 0;
-    return (int)size;
-}
-
-// Loose files are assets: a FIFO, device or folder in their place, or a file above the asset
-// bound, counts as no loose file (and the archive's copy is used).
-unsigned char *loadBINFile(const char *path, int *size) {
-    int n = 0;
-    unsigned char *data = readInputFile(path, FILE_ASSET, &n);
-    if (data && size)
-        *size = n;  // untouched when there is no file
-    return data;
 }
 
 void setStart(int x, int y, int fixed) {

@@ -4,10 +4,8 @@
 
 // ==== start-up [foundation] ====
 #include <SDL2/SDL.h>
+#include "gfx_sdl2.h"      // the video settings (fs, ScalingMethod, bpp) the start-up sets
 
-extern int fs;                  // 1 full screen, 0 window
-extern int ScalingMethod;       // presentation: 0 none, 1 2x, 2 Scale2X, 3 scanline, 4 bilinear, 5 antialias
-extern int bpp;                 // colour depth of the surfaces, 16 or 24
 extern SDL_Joystick *joystick;  // the open pad (the first attached, at start-up or later), or null
 
 // What the command line asks beyond the settings globals it writes directly.
@@ -75,9 +73,6 @@ extern int stars;     // food items of the level for the tally
 // Loads a level by name ("%s.bin" loose, else entry name.bin of the maps archive), or with a
 // null name the test map "maps/test.bin". Missing data is fatal.
 void loadLevel(const char *name);
-// Whole loose file into a new buffer (free() it); null when unreadable or empty. size may be null.
-unsigned char *loadBINFile(const char *path, int *size);
-int binfilesize(FILE *file);                 // bytes of an open file (rewound), 0 when unknown
 void setStart(int x, int y, int fixed);      // restart position; fixed = 1 for checkpoints
 void setBackground();                        // backgrnd from level
 // ==== end level loading [world] ====
@@ -86,45 +81,8 @@ void setBackground();                        // backgrnd from level
 #include <cstdio>
 #include <libmodplug/modplug.h>
 #include "game.h"
+#include "gamestate.h"
 
-const int kLevelStartFreeze = 81;  // frames of "CATCH THE CHICKEN!" with input ignored
-const int kTestLevel = -1;         // level number while the test map is played
-
-extern int level;             // 0 title, 1-33 normal, 34 boss, 35 after the boss, -1 test map
-extern int lives;             // attempts left, 0..99
-extern int score;             // points, 0..99999
-extern int energyLeft;        // hunger meter, 148800 = full
-extern int airLeft;           // breath in frames, 1500 = full
-extern int flagInWater;       // 1 while the hero is in water (breath bar shown)
-extern int workflow;          // PauseLine in a level, TitleState on level 0
-// workflow in a level: the selected pause-menu line.
-enum PauseLine {
-    PAUSE_NONE = 0,           // no line selected (the menu is closed)
-    PAUSE_START_OVER = 1,
-    PAUSE_GO_ON = 2,
-    PAUSE_EXIT = 3,
-    PAUSE_SKIP_LEVEL = 4,     // offered with the skip-level cheat only
-};
-// workflow on the title (level 0): the entry under the cursor, or the page shown.
-enum TitleState {
-    TITLE_SHOW_OPTIONS = -4,  // the options page is open
-    TITLE_SHOW_HISCORES = -3, // the hiscore table is shown
-    TITLE_IDLE = 0,           // the scroller runs, no entry chosen yet
-    TITLE_NEW_GAME = 1,
-    TITLE_CONTINUE = 2,
-    TITLE_HISCORES = 3,
-    TITLE_OPTIONS = 4,
-    TITLE_QUIT = 5,
-};
-extern int paused;            // 1 while the pause menu is open
-extern int escape;            // leave the level (on the title: the program)
-extern int skipLevel;         // 1 when the pause menu's skip command was chosen
-extern int saved;             // saved progress: the level before the saved one, 0 none
-extern int hsRank;            // hiscore place of the last entry, -1 none
-extern char messageString[256]; // text shown after a death, empty for none
-extern int pooAction;         // 1: the poop picture replaces the death text
-extern int t2go;              // frames left of the time2go picture above the hero
-extern int drawBackground;    // 1 draws the background image, 0 a dark red fill
 extern ModPlugFile *music;    // module playing in the level, or null
 
 void initVars();              // the game state of a fresh run

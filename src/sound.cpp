@@ -11,7 +11,6 @@
 #include "sound.h"
 #include "debug.h"
 #include "files.h"
-#include "main.h"
 #include "mediacheck.h"
 #include "modcheck.h"
 #include "winqva.h"

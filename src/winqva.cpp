@@ -195,3 +195,25 @@ unsigned char *loadQVAFile(int archive, const char *name, const char *extension,
         *size = (int)produced;
     return data;
 }
+
+// ---- loose files ----
+
+int binfilesize(FILE *file) {
+    if (!file || fseek(file, 0, SEEK_END) != 0)
+        return 0;
+    long size = ftell(file);
+    rewind(file);
+    if (size <= 0 || size > 0x7fffffffL)
+        return 0;
+    return (int)size;
+}
+
+// Loose files are assets: a FIFO, device or folder in their place, or a file above the asset
+// bound, counts as no loose file (and the archive's copy is used).
+unsigned char *loadBINFile(const char *path, int *size) {
+    int n = 0;
+    unsigned char *data = readInputFile(path, FILE_ASSET, &n);
+    if (data && size)
+        *size = n;  // untouched when there is no file
+    return data;
+}

@@ -47,4 +47,8 @@ void closeQVA(int archive);     // closes the file, frees the directory, count 0
 int uncompressQVA(unsigned char *dest, unsigned long *destLen, const unsigned char *source,
                   unsigned long sourceLen);
 
+// Whole loose file into a new buffer (free() it); null when unreadable or empty. size may be null.
+unsigned char *loadBINFile(const char *path, int *size);
+int binfilesize(FILE *file);                 // bytes of an open file (rewound), 0 when unknown
+
 #endif

@@ -10,7 +10,8 @@
 #include "files.h"
 #include "hiscores.h"
 #include "keyhelper_sdl2.h"
-#include "main.h"
+#include "gfx_sdl2.h"
+#include "gamestate.h"
 #include "sound.h"
 
 int cfgScreen = 0;

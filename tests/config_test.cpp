@@ -6,6 +6,7 @@
 
 #include "hiscores.h"
 #include "keyhelper_sdl2.h"
+#include "gfx_sdl2.h"
 #include "main.h"
 #include "menu_testkit.h"
 #include "sound.h"

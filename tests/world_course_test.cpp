@@ -3,6 +3,8 @@
 // through the game's own update order, without drawing
 #include "world_fixture.h"
 
+#include "winqva.h"
+
 #include <sys/stat.h>
 
 class CourseTest : public WorldTest {
