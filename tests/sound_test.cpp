@@ -621,9 +621,10 @@ TEST_F(Device, LooseFilesOverrideTheArchives)
     // 1000 mono frames become 1000 stereo 16-bit frames on the device
     ASSERT_NE(snd_data[0], nullptr);
     EXPECT_EQ(snd_data[0]->alen, 4000u);
+    // The device's format conversion may round by one step (1233 on 32-bit x86).
     const Sint16 *pcm = (const Sint16 *)snd_data[0]->abuf;
-    EXPECT_EQ(pcm[0], 1234);
-    EXPECT_EQ(pcm[1999], 1234);
+    EXPECT_NEAR(pcm[0], 1234, 1);
+    EXPECT_NEAR(pcm[1999], 1234, 1);
     ASSERT_NE(snd_data[1], nullptr);
     EXPECT_NE(snd_data[1]->alen, 4000u) << "other effects still come from the archive";
     music0 = loadMusic(3);

@@ -6,6 +6,9 @@
 //   levelsolve solve LEVEL BUILD_DIR DEMO [BEAM]   search, write DEMO, replay it to check it
 //   levelsolve check LEVEL BUILD_DIR DEMO          only replay DEMO through the program
 //   levelsolve table SOURCE_DIR OUT.md             LEVELS.md from the sources and the demos
+//   levelsolve model LEVEL BUILD_DIR OUT [SEEDS [FIRST]]   the late player, 20 seeds from 1,
+//                                                  into OUT (tests/demos/levels/levelNN.model)
+//   levelsolve spots SOURCE_DIR OUT.md             the late player's failing spots by world
 //
 // The whole program replays the demo: the intro screens, the title, CONTINUE (a save of the
 // level before is written next to it; level 1 starts as a new game), the level, the tally
@@ -17,9 +20,13 @@
 // the candidates are ranked by an estimate of the frames still to go (a distance field over
 // the places the hero can stand, computed on the level's blocks) and by the hunger left, and
 // the best few hundred distinct ones go on (at most six to a map cell, so that a way back or
-// a wait for a lift stays open). The field is built again for every shape of the level the
-// play makes (gates shut, ground crumbled) and, through the spikes, for a boosted hero. A
-// state whose hero dies is dropped: every demo finishes its level on the first life.
+// a wait for a lift stays open; a jump under way has places of its own beside the hero who
+// stands). The field is built again for every shape of the level the play makes (gates
+// shut, ground crumbled) and, through the spikes, for a boosted hero. A state whose hero dies
+// is dropped: every demo finishes its level on the first life. Every jump the search would
+// keep is judged by its timing: pressed 1-3 frames earlier or later and steered as a person
+// would, does it still come down alive no further from the end? Each shift that fails costs
+// the way, so the route found has presses with margin where the level allows them.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -28,12 +35,14 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <queue>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "boss.h"
@@ -41,6 +50,7 @@
 #include "defines.h"
 #include "game.h"
 #include "keyhelper_sdl2.h"
+#include "lateplayer.h"
 #include "main.h"
 #include "winqva.h"
 #include "zeblon_config.h"
@@ -183,22 +193,38 @@ typedef std::vector<std::pair<int, int>> Delta;   // cells that differ from base
 
 typedef WorldSnapshot Snap;   // the game's own snapshot; the map cells are kept as a Delta
 
-const Delta *applied = nullptr;   // the delta mapData holds now
+// The cells mapData holds that differ from baseMap, as of the last fold of the journal. It is
+// kept by content, not by the copy it came from: the copies of the search come and go.
+Delta mapDelta;
 const Delta kNoDelta;
+void deltaAfter(const Delta &parent, Delta *out);
+
+// The cells written since the last fold go into mapDelta.
+void foldJournal() {
+    if (journal.empty())
+        return;
+    Delta out;
+    deltaAfter(mapDelta, &out);
+    mapDelta.swap(out);
+}
+
+// mapData as baseMap with the cells of d.
+void useDelta(const Delta &d) {
+    foldJournal();
+    if (d == mapDelta)
+        return;
+    for (auto &c : mapDelta)
+        mapData[c.first].block = baseMap[c.first].block;
+    for (auto &c : d)
+        mapData[c.first].block = c.second;
+    mapDelta = d;
+}
 
 void save(Snap *s) { snapshotWorld(s, &hero, frameNo); }
 
 void restore(const Snap &s, const Delta &d) {
     restoreWorld(&s, &hero, &frameNo);
-    if (applied != &d) {
-        if (applied)
-            for (auto &c : *applied)
-                mapData[c.first].block = baseMap[c.first].block;
-        for (auto &c : d)
-            mapData[c.first].block = c.second;
-        applied = &d;
-    }
-    journal.clear();
+    useDelta(d);
 }
 
 // The delta after a step from parent: the parent's cells and the cells written meanwhile.
@@ -482,6 +508,33 @@ int estimate() {
     return best;
 }
 
+// A known way through the level (the player model's memory of the level): the hero's place in
+// every frame of a found route, by column. Frames to go from a place near the way are the
+// way's own from there, plus the walk to it.
+struct GuidePoint {
+    int x, y, left;   // place and frames still to go from there
+};
+std::vector<std::vector<GuidePoint>> guide;   // by column, empty without a way
+
+int guideEstimate() {
+    int c = (hero.x + 8) >> 4;
+    int best = kFar;
+    for (int cc = c - 2; cc <= c + 2; cc++) {
+        if (cc < 0 || cc >= (int)guide.size())
+            continue;
+        for (const GuidePoint &g : guide[cc]) {
+            int dy = g.y - hero.y;
+            if (abs(dy) > 56)
+                continue;
+            int d = abs(hero.x - g.x) * 2 / 3 + (dy >= 0 ? dy / 3 : -dy);
+            best = std::min(best, g.left + d);
+        }
+    }
+    if (best >= kFar)
+        best = 600 + estimate();   // off the way: back to it, dearly
+    return best;
+}
+
 // The boss level: ten hits on the head. Lower is better.
 int bossEstimate() {
     int bx = bossMonster.x + 8, by = bossMonster.y - 12;
@@ -492,7 +545,10 @@ int bossEstimate() {
 // ---- the search ----
 // LEVELSOLVE_DEBUG=1 prints the beam every LEVELSOLVE_EVERY steps (50), LEVELSOLVE_FIELD=1 the
 // field over the blocks: for a level the search cannot finish. LEVELSOLVE_MAPS=DIR plays
-// DIR/levelNN.bin instead of the built level (a level being drawn).
+// DIR/levelNN.bin instead of the built level (a level being drawn). LEVELSOLVE_NO_MARGIN=1
+// searches by time alone (presses as tight as they come, ledge and stomp jumps allowed), to
+// compare with; LEVELSOLVE_PRESSES=1 prints every press judged, LEVELSOLVE_MODEL_TRACE=1 every
+// frame of the late player.
 
 struct Tree {
     int parent;
@@ -500,21 +556,52 @@ struct Tree {
 };
 std::vector<Tree> tree;
 
-struct Node {
+// One state of the search and the keys of the two frames that led to it from its parent.
+struct NodeState {
     Snap snap;
     Delta delta;
+    int bits[2] = {0, 0};
+};
+typedef std::shared_ptr<const NodeState> StateRef;
+
+struct Node {
+    StateRef st, par, gpar;   // this state, its parent's and its grandparent's (2 and 4 frames back)
+    StateRef ggpar;           // while its press is to be judged: 6 frames back
     int treeIx;
+    int act;                  // the keys of the step into this state
     long score;
+    long extra;               // what the way here costs beyond its time: fragile presses, detours
     unsigned long long key;
     int cell;
     unsigned long long sig;   // the coarse cells passed, for telling routes apart
     int sigCell;
+    int toCheck;              // a jump started in this step and its timing is not judged yet
 };
 
 const int kBlockFrames = 2;
 const int kActions[] = {B_RIGHT, B_RIGHT | B_JUMP, 0, B_LEFT, B_LEFT | B_JUMP, B_JUMP,
                         B_UP, B_DOWN, B_UP | B_RIGHT, B_UP | B_LEFT};
 const int kGroundActions = 6;      // the first six everywhere, the climbing ones near ladders
+
+// How a route is judged besides its time (units of rank: 16 a frame).
+const int kShift = 3;                    // a press must hold when it comes this many frames early or late
+const long kShiftCost = 16 * 30;         // per failing shift, weighted 3, 2, 1 by its size 1, 2, 3
+const long kStompJumpCost = 16 * 400;    // a jump off a stomped monster: only where nothing else goes
+const long kAirBoardCost = 16 * 40;      // dropping onto a moving lift instead of stepping on level
+const int kLandSlack = 40;               // a shifted press may land this many frames further from the end
+const long kFoodBonus = 16 * 45;         // the hungry player: an item in reach is worth a detour
+const long kFullFoodCost = 16 * 200;     // ... but not once the belly has rumbled
+const long kToiletBonus = 16 * 260;      // ... and then a toilet is worth its sitting
+
+struct SearchRules {
+    int beamWidth = 300;
+    int maxFrames = 30000;
+    int horizon = 0;          // frames; 0 searches on to the end of the level
+    int perCell = 6;          // states kept to a map cell
+    int checkLayers = INT_MAX;  // presses judged in the first this many steps
+    int hungry = 0;           // the player model's appetite
+    int margin = 1;           // 0: time alone decides, presses as tight as they come (for comparing)
+};
 
 unsigned long long heroKey() {
     unsigned long long k = 1469598103934665603ull;
@@ -544,7 +631,7 @@ unsigned long long heroKey() {
 }
 
 long rank(int bossLevel) {
-    long h = bossLevel ? bossEstimate() : estimate();
+    long h = bossLevel ? bossEstimate() : guide.empty() ? estimate() : guideEstimate();
     if (h >= kFar)
         return LONG_MAX / 4;
     // hunger: the walk still to go costs about 40 a frame; being short of it counts
@@ -573,67 +660,226 @@ void printField() {
 }
 
 struct Found {
-    std::vector<int> bits;   // keys held in each frame from the freeze's end on
+    std::vector<int> bits;   // keys held in each frame from the search's start on
     int routes = 0;
     long nodes = 0;
+    int finished = 0;        // the keys reach the end (else they are the best start of a way)
 };
 
 int nearLadder() {
     return onLadder(&hero, 0) || onLadder(&hero, 16) || onLadder(&hero, -4);
 }
 
-Found search(const Snap &start, int beamWidth, int maxFrames) {
+// The hero in the air by itself: not standing, riding, climbing.
+int airborne() {
+    return hero.fallTicks > 0 && hero.platform < 0 && !onLadder(&hero, 0);
+}
+
+int landed() {
+    return (hero.fallTicks == 0 && hero.vy == 8) || hero.platform >= 0 || onLadder(&hero, 0);
+}
+
+int estimateHere() {
+    if (level == kBossLevel)
+        return bossEstimate();
+    foldJournal();
+    currentFields = fieldsFor(mapDelta);
+    return guide.empty() ? estimate() : guideEstimate();
+}
+
+// A jump pressed with the keys act after the frames pre (from the state from), then steered by
+// one of three ways a person would: the direction kept, let go at once, or let go after 14
+// frames. It holds when the jump starts, the hero comes down alive on something and stands
+// there a moment; *est is then the frames still to go from where it stands.
+int pressHolds(const NodeState *from, const std::vector<int> &pre, int act, int steer, long *est) {
+    restore(from->snap, from->delta);
+    for (int b : pre)
+        if (stepFrame(b & ~B_JUMP) != 0)
+            return 0;
+    int status = stepFrame(act);
+    if (status > 0) {
+        *est = 0;
+        return 1;
+    }
+    if (status < 0 || hero.vy != -17)
+        return 0;   // no jump: the press came while in the air, or died
+    int dir = act & (B_LEFT | B_RIGHT);
+    int down = 0;
+    for (int f = 0; f < 110 && !down; f++) {
+        int keys = steer == 0 || (steer == 2 && f < 14) ? dir : 0;
+        status = stepFrame(keys);
+        if (status != 0) {
+            *est = 0;
+            return status > 0;
+        }
+        down = landed();
+    }
+    if (!down)
+        return 0;
+    for (int f = 0; f < 10; f++) {
+        status = stepFrame(0);
+        if (status != 0) {
+            *est = 0;
+            return status > 0;
+        }
+    }
+    *est = estimateHere();
+    return 1;
+}
+
+// The cost of a jump pressed with act right after cur (p and gp: 2 and 4 frames before it), by
+// the shifts of the press that fail: earlier presses start from p and gp, later ones walk on
+// first.
+// The world as it stands, with the hero: two equal keys at the same frame judge a press alike.
+unsigned long long worldKey(int act) {
+    unsigned long long k = heroKey();
+    auto mix = [&](long v) { k = (k ^ (unsigned long long)v) * 1099511628211ull; };
+    mix(frameNo);
+    mix(act);
+    for (const Monster &m : monst)
+        if (m.active)
+            mix(m.x * 4096 + m.y);
+    mix((long)mapDelta.size());
+    return k;
+}
+std::unordered_map<unsigned long long, long> judged;   // presses already judged: worldKey -> cost
+
+long shiftCost(const NodeState *gp, const NodeState *p, const NodeState *cur, int act) {
+    restore(cur->snap, cur->delta);
+    unsigned long long key = worldKey(act);
+    auto known = judged.find(key);
+    if (known != judged.end())
+        return known->second;
+    if (judged.size() > 2000000)
+        judged.clear();
+    long nominal = LONG_MAX;
+    for (int steer = 0; steer < 3; steer++) {
+        long est;
+        if (pressHolds(cur, {}, act, steer, &est))
+            nominal = std::min(nominal, est);
+    }
+    long cost = 0;
+    for (int k = -kShift; k <= kShift; k++) {
+        if (k == 0)
+            continue;
+        const NodeState *from = cur;
+        std::vector<int> pre;
+        if (k > 0)
+            pre.assign(k, act & ~B_JUMP);
+        else if (k == -1 && p)
+            from = p, pre.push_back(cur->bits[0]);
+        else if (k == -2 && p)
+            from = p;
+        else if (k == -3 && gp)
+            from = gp, pre.push_back(p->bits[0]);
+        else
+            continue;   // before the search's start: not known
+        int holds = 0;
+        for (int steer = 0; steer < 3 && !holds && nominal != LONG_MAX; steer++) {
+            long est;
+            holds = pressHolds(from, pre, act, steer, &est) && est <= nominal + kLandSlack;
+        }
+        if (!holds)
+            cost += kShiftCost * (kShift + 1 - abs(k));
+    }
+    if (getenv("LEVELSOLVE_PRESSES"))
+        fprintf(stderr, "press at %d,%d act %d: nominal %ld cost %ld\n", cur->snap.hero.x, cur->snap.hero.y, act,
+                nominal == LONG_MAX ? -1 : nominal, cost / kShiftCost);
+    judged[key] = cost;
+    return cost;
+}
+
+// The beam over time from start: every two frames each kept state tries each input; the
+// candidates are ranked by the frames still to go and what their way cost, and the best
+// distinct ones go on. With a horizon it stops there and gives the best way so far.
+Found search(const NodeState &start, const StateRef &startPar, const StateRef &startGpar,
+             const SearchRules &rules) {
     Found result;
     int bossLevel = level == kBossLevel;
     tree.clear();
     tree.push_back({-1, 0});
     std::vector<Node> beam(1);
-    beam[0].snap = start;
+    beam[0].st = std::make_shared<NodeState>(start);
+    beam[0].par = startPar;
+    beam[0].gpar = startGpar;
     beam[0].treeIx = 0;
+    beam[0].act = 0;
+    beam[0].score = 0;
+    beam[0].extra = 0;
     beam[0].sig = 0;
     beam[0].sigCell = -1;
+    beam[0].toCheck = 0;
     int goalTree = -1, goalLayer = -1;
     std::set<unsigned long long> goalSigs;
-    long bestEnergy = -1;
+    long bestGoal = LONG_MAX;
     const int kGrace = 75;   // steps searched on after the first finish (150 frames), for other routes
-    for (int layer = 0; layer * kBlockFrames < maxFrames && !beam.empty(); layer++) {
-        if (goalTree >= 0 && layer > goalLayer + kGrace)
+    int frames = rules.horizon > 0 ? rules.horizon : rules.maxFrames;
+    int layer = 0;
+    for (; layer * kBlockFrames < frames && !beam.empty(); layer++) {
+        if (goalTree >= 0 && (rules.horizon > 0 || layer > goalLayer + kGrace))
             break;
         std::vector<Node> next;
         next.reserve(beam.size() * 8);
         for (Node &n : beam) {
-            restore(n.snap, n.delta);
+            restore(n.st->snap, n.st->delta);
             int climbing = nearLadder();
             int count = climbing ? (int)(sizeof kActions / sizeof kActions[0]) : kGroundActions;
             for (int a = 0; a < count; a++) {
-                restore(n.snap, n.delta);
+                restore(n.st->snap, n.st->delta);
                 int act = kActions[a];
-                int status = 0;
-                for (int f = 0; f < kBlockFrames && status == 0; f++)
-                    status = stepFrame(f == 0 ? act : (act & ~B_JUMP));
+                int air = airborne(), scoreBefore = score, starsBefore = hero.starsEaten;
+                int onLift = hero.platform >= 0, fall = hero.fallTicks;
+                std::shared_ptr<NodeState> st = std::make_shared<NodeState>();
+                int status = stepFrame(act);
+                st->bits[0] = act;
+                int jumped = status == 0 && (act & B_JUMP) && hero.vy == -17;
+                long extra = n.extra;
+                if (jumped && air && rules.margin) {
+                    if (score < scoreBefore + 20)
+                        continue;   // a jump off the one frame the feet pass a block's top
+                    extra += kStompJumpCost;
+                }
+                if (status == 0)
+                    status = stepFrame(act & ~B_JUMP);
+                st->bits[1] = act & ~B_JUMP;
                 result.nodes++;
                 if (status < 0)
                     continue;
+                if (!onLift && hero.platform >= 0 && fall > 8 && rules.margin)
+                    extra += kAirBoardCost;
+                if (rules.hungry && hero.starsEaten != starsBefore) {
+                    if (hero.starsEaten > starsBefore)
+                        extra += starsBefore < 16 ? -kFoodBonus : kFullFoodCost;
+                    else if (starsBefore >= 16)
+                        extra -= kToiletBonus;
+                }
+                save(&st->snap);
+                foldJournal();
+                st->delta = mapDelta;
                 Node c;
-                save(&c.snap);
-                deltaAfter(n.delta, &c.delta);
                 if (!bossLevel)
-                    currentFields = fieldsFor(c.delta);
+                    currentFields = fieldsFor(st->delta);
+                c.extra = extra;
                 c.score = rank(bossLevel);
+                if (c.score < LONG_MAX / 4)
+                    c.score += extra;
                 c.key = heroKey();
-                c.cell = ((hero.x + 8) >> 4) * 16 + ((hero.y + 8) >> 4);
-                // back to the parent's map for its next input: the child's cells from the base,
-                // then the parent's own
-                for (auto &d : c.delta)
-                    mapData[d.first].block = baseMap[d.first].block;
-                for (auto &d : n.delta)
-                    mapData[d.first].block = d.second;
-                applied = &n.delta;
+                // the cell, and standing, rising, falling or carried: a jump under way keeps its
+                // own places beside the hero who stands and looks
+                int motion = hero.platform >= 0 || onLadder(&hero, 0) ? 3 : landed() ? 0 : hero.vy < 0 ? 1 : 2;
+                c.cell = (((hero.x + 8) >> 4) * 16 + ((hero.y + 8) >> 4)) * 4 + motion;
+                c.act = act;
+                c.toCheck = jumped && layer < rules.checkLayers && rules.margin;
+                c.st = st;
+                c.par = n.st;
+                c.gpar = n.par;
+                if (c.toCheck)
+                    c.ggpar = n.gpar;
                 c.treeIx = (int)tree.size();
                 tree.push_back({n.treeIx, (unsigned char)act});
                 // the road taken: high, middle or low (rows 0-4, 5-9, 10-14), ten columns at a time
-                int row = std::max(0, std::min(kMapRows - 1, (c.snap.hero.y + 8) >> 4));
-                int cell = ((c.snap.hero.x + 8) >> 4) / 10 * 4 + row / 5;
+                int row = std::max(0, std::min(kMapRows - 1, (st->snap.hero.y + 8) >> 4));
+                int cell = ((st->snap.hero.x + 8) >> 4) / 10 * 4 + row / 5;
                 c.sig = n.sig;
                 c.sigCell = n.sigCell;
                 if (cell != c.sigCell) {
@@ -642,11 +888,12 @@ Found search(const Snap &start, int beamWidth, int maxFrames) {
                 }
                 if (status > 0) {
                     goalSigs.insert(c.sig);
-                    // the first finish wins; among finishes of the same frame, the fuller belly
-                    if (goalTree < 0 || (layer == goalLayer && c.snap.energy > bestEnergy)) {
+                    // the first finish wins; among finishes of the same frame, the cheaper way
+                    long g = extra - st->snap.energy / 2000;
+                    if (goalTree < 0 || (layer == goalLayer && g < bestGoal)) {
                         goalTree = c.treeIx;
                         goalLayer = layer;
-                        bestEnergy = c.snap.energy;
+                        bestGoal = g;
                     }
                     continue;
                 }
@@ -655,26 +902,38 @@ Found search(const Snap &start, int beamWidth, int maxFrames) {
                 next.push_back(std::move(c));
             }
         }
-        // the best distinct candidates, at most a few to a cell so that other ways stay open;
-        // equal ranks keep their order (the index decides), so every machine finds the same demo
-        std::vector<int> order(next.size());
-        for (size_t k = 0; k < order.size(); k++)
-            order[k] = (int)k;
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            return next[a].score != next[b].score ? next[a].score < next[b].score : a < b;
-        });
+        // The best distinct candidates, at most a few to a cell so that other ways stay open.
+        // A jump's timing is judged only when it would be kept; judged, it goes back in line
+        // with its cost. Equal ranks keep their order (the index decides), so every machine
+        // finds the same demo.
+        typedef std::pair<long, int> Q;
+        std::priority_queue<Q, std::vector<Q>, std::greater<Q>> line;
+        for (size_t k = 0; k < next.size(); k++)
+            line.push({next[k].score, (int)k});
         std::set<unsigned long long> keys;
         std::map<int, int> perCell;
         std::vector<Node> kept;
-        kept.reserve(beamWidth);
-        for (int k : order) {
-            Node &c = next[k];
-            if ((int)kept.size() >= beamWidth)
-                break;
-            if (!keys.insert(c.key).second)
+        kept.reserve(rules.beamWidth);
+        while (!line.empty() && (int)kept.size() < rules.beamWidth) {
+            int idx = line.top().second;
+            Node &c = next[idx];
+            line.pop();
+            if (keys.count(c.key))
                 continue;
+            if (c.toCheck) {
+                c.toCheck = 0;
+                long cost = shiftCost(c.ggpar.get(), c.gpar.get(), c.par.get(), c.act);
+                c.ggpar.reset();
+                if (cost > 0) {
+                    c.extra += cost;
+                    c.score += cost;
+                    line.push({c.score, idx});
+                    continue;
+                }
+            }
+            keys.insert(c.key);
             int &pc = perCell[c.cell];
-            if (pc >= 6)
+            if (pc >= rules.perCell)
                 continue;
             pc++;
             kept.push_back(std::move(c));
@@ -683,31 +942,31 @@ Found search(const Snap &start, int beamWidth, int maxFrames) {
         {
             int boosted = 0, maxx = 0;
             for (auto &k : kept) {
-                boosted += k.snap.hero.boostTimer > 0;
-                for (auto &a : k.snap.aos)
+                boosted += k.st->snap.hero.boostTimer > 0;
+                for (auto &a : k.st->snap.aos)
                     boosted += a.active && a.type == 9 ? 1000 : 0;
-                maxx = std::max(maxx, k.snap.hero.x);
+                maxx = std::max(maxx, k.st->snap.hero.x);
             }
             fprintf(stderr, "layer %d: %zu kept of %zu, best at %d,%d hunger %d score %ld; %d boosted, right-most %d\n",
-                    layer, kept.size(), next.size(), kept[0].snap.hero.x, kept[0].snap.hero.y,
-                    kept[0].snap.energy, kept[0].score, boosted, maxx);
+                    layer, kept.size(), next.size(), kept[0].st->snap.hero.x, kept[0].st->snap.hero.y,
+                    kept[0].st->snap.energy, kept[0].score, boosted, maxx);
         }
-        applied = nullptr;
-        for (int k = 0; k < mapLength * kMapRows; k++)
-            mapData[k].block = baseMap[k].block;
-        applied = &kNoDelta;
         beam.swap(kept);
     }
-    if (goalTree < 0)
+    int end = goalTree;
+    if (end < 0 && rules.horizon > 0 && !beam.empty())
+        end = beam[0].treeIx;   // the best way so far
+    if (end < 0)
         return result;
     std::vector<int> acts;
-    for (int t = goalTree; t > 0; t = tree[t].parent)
+    for (int t = end; t > 0; t = tree[t].parent)
         acts.push_back(tree[t].action);
     std::reverse(acts.begin(), acts.end());
     for (int a : acts)
         for (int f = 0; f < kBlockFrames; f++)
             result.bits.push_back(f == 0 ? a : (a & ~B_JUMP));
     result.routes = (int)goalSigs.size();
+    result.finished = goalTree >= 0;
     return result;
 }
 
@@ -762,19 +1021,21 @@ Start programStart(const std::string &build, const std::string &dir, int lev) {
     return s;
 }
 
-void startLevel(int lev, unsigned random) {
+// again: a life lost, the same level from its start or its last checkpoint, lives and score kept
+void startLevel(int lev, unsigned random, int again = 0) {
+    int keepLives = lives, keepScore = score, sx = startx, sy = starty, sf = startf;
     memset(&hero, 0, sizeof hero);
     initVars();
     level = lev;
-    lives = 3;
-    score = 0;
-    setStart(16, 100, 0);
+    lives = again ? keepLives : 3;
+    score = again ? keepScore : 0;
+    setStart(again ? sx : 16, again ? sy : 100, again ? sf : 0);
     levelStart(&hero, levelNames[lev]);
     seedGameRandom(random);
     savedTempo = 0;
     frameNo = 0;
     baseMap.assign(mapData, mapData + mapLength * kMapRows);
-    applied = &kNoDelta;
+    mapDelta.clear();
     journal.clear();
 }
 
@@ -805,7 +1066,77 @@ struct Figures {
     int livesLost = 0;
     int routes = 0;
     int finishFrame = 0;  // the frame that finishes the level
+    int presses = 0;      // jumps pressed on the way
+    int tightest = 0;     // the smallest timing window of a press, frames
+    int tight = 0;        // presses whose window is under kComfortable frames
 };
+
+// A press's timing window: the press alone moved by -kProbe..+kProbe frames, all other keys
+// as they are, the hero is still alive kProbeAlive frames later (or has finished); the window
+// is the run of such shifts around the press as found, in frames.
+const int kProbe = 8;
+const int kProbeAlive = 150;
+const int kComfortable = 6;
+
+struct PressWindow {
+    int column;   // where the jump was pressed
+    int early;    // frames the press may come earlier, up to kProbe
+    int late;     // frames it may come later
+    int size() const { return early + late + 1; }
+};
+
+std::vector<PressWindow> pressWindows(const NodeState &start, const std::vector<int> &bits) {
+    // every frame's state on the way, then each press tried early and late
+    std::vector<NodeState> way(bits.size() + 1);
+    restore(start.snap, start.delta);
+    std::vector<int> pressed;
+    for (size_t k = 0; k < bits.size(); k++) {
+        save(&way[k].snap);
+        foldJournal();
+        way[k].delta = mapDelta;
+        int status = stepFrame(bits[k]);
+        if ((bits[k] & B_JUMP) && (k == 0 || !(bits[k - 1] & B_JUMP)) && status == 0 && hero.vy == -17) {
+            pressed.push_back((int)k);
+        }
+        if (status != 0)
+            break;
+    }
+    std::vector<PressWindow> windows;
+    for (int p : pressed) {
+        int ok[2 * kProbe + 1];
+        for (int d = -kProbe; d <= kProbe; d++) {
+            int q = p + d;
+            if (q < 0 || q >= (int)bits.size()) {
+                // before the level reads keys a press is only made at its first frame; after
+                // the finish there is nothing to fail
+                ok[d + kProbe] = 1;
+                continue;
+            }
+            std::vector<int> b(bits.begin(), bits.begin() + std::min(bits.size(), (size_t)p + kProbeAlive + 1));
+            for (int f = p; f < (int)b.size() && (b[f] & B_JUMP); f++)
+                b[f] &= ~B_JUMP;
+            for (int f = q; f < q + 1 && f < (int)b.size(); f++)
+                b[f] |= B_JUMP;
+            if (q + 1 < (int)b.size())
+                b[q + 1] &= ~B_JUMP;   // a fresh press, let go in the next frame
+            int from = std::max(0, std::min(p, q) - 1);
+            restore(way[from].snap, way[from].delta);
+            int status = 0;
+            for (int f = from; f < (int)b.size() && status == 0; f++)
+                status = stepFrame(b[f]);
+            ok[d + kProbe] = status >= 0;
+        }
+        int lo = 0, hi = 0;
+        while (lo < kProbe && ok[kProbe - lo - 1])
+            lo++;
+        while (hi < kProbe && ok[kProbe + hi + 1])
+            hi++;
+        // the press as found fails only when the route's own later keys were made for it exactly:
+        // it is then a window of one frame
+        windows.push_back({(way[p].snap.hero.x + 8) >> 4, ok[kProbe] ? lo : 0, ok[kProbe] ? hi : 0});
+    }
+    return windows;
+}
 
 struct Check {
     int frame, x, y, energy;
@@ -861,7 +1192,7 @@ std::string keyEvents(long t0, const std::vector<int> &bits, long *afterTick) {
 }
 
 void writeDemo(const std::string &path, int lev, const Start &st, const std::vector<int> &bits,
-               const std::vector<Check> &checks, const Figures &fig) {
+               const std::vector<Check> &checks, const Figures &fig, const std::vector<PressWindow> &windows) {
     long after = 0;
     std::string keys = keyEvents(st.t0, bits, &after);
     // the frame after the finish leaves the level; the tally reads the input 200 times,
@@ -883,8 +1214,8 @@ void writeDemo(const std::string &path, int lev, const Start &st, const std::vec
             lev >= 2 ? "CONTINUE with a save of the level before" : "NEW GAME and the story");
     fprintf(f, "# level_demos_test, which follows the positions listed after the end line.\n");
     fprintf(f, "# save %d\n", lev - 1);
-    fprintf(f, "# figures frames %d food %d lowest %d lives-lost %d routes %d\n", fig.frames, fig.food,
-            fig.lowest, fig.livesLost, fig.routes);
+    fprintf(f, "# figures frames %d food %d lowest %d lives-lost %d routes %d presses %d tightest %d tight %d\n",
+            fig.frames, fig.food, fig.lowest, fig.livesLost, fig.routes, fig.presses, fig.tightest, fig.tight);
     fprintf(f, "# level starts at tick %ld; its input counts from frame %d (tick %ld)\n", st.t0,
             kLevelFreeze, st.t0 + kLevelFreeze);
     fprintf(f, "%s", preludeEvents(lev).c_str());
@@ -892,6 +1223,9 @@ void writeDemo(const std::string &path, int lev, const Start &st, const std::vec
     fprintf(f, "%ld keydown 40 13\n%ld keyup 40 13\n", keyTick, keyTick + 2);
     fprintf(f, "%ld end\n", endTick);
     fprintf(f, "# finish %d\n", fig.finishFrame);
+    fprintf(f, "# press column, frames it may come early, late (up to %d)\n", kProbe);
+    for (const PressWindow &w : windows)
+        fprintf(f, "# press %d %d %d\n", w.column, w.early, w.late);
     fprintf(f, "# expect frame x y energyLeft\n");
     for (const Check &c : checks)
         fprintf(f, "# at %d %d %d %d\n", c.frame, c.x, c.y, c.energy);
@@ -900,6 +1234,303 @@ void writeDemo(const std::string &path, int lev, const Start &st, const std::vec
         perror(path.c_str());
         exit(1);
     }
+}
+
+// ---- the player model: a person who sees everything but reacts late ----
+// Every kPlanEvery frames the player looks at the game as it is, plans the next kPlanFrames
+// frames with the search above (the presses it makes now reach the game only kPlanAhead
+// frames on, so it plans from there, through the keys already on their way), and sends the
+// key changes of the plan's first kPlanEvery frames to its hand. It sends each kAnticipate
+// frames before the moment it wants, as a player who knows the game presses a little early;
+// the hand then makes the change after its lag, 3 to 8 frames, plus -2..+2 frames of jitter,
+// each drawn anew for every key change from the seed. So a press comes 4 frames early to
+// 5 frames late. It has three lives; a lost life starts the level again at its start or its
+// last checkpoint, as the game does. It eats greedily what lies within its plan's reach
+// until its belly rumbles (the 16th item), then shuns food and seeks a toilet.
+
+const int kPlanEvery = 4;
+const int kPlanAhead = 6;
+const int kAnticipate = 5;
+const int kPlanFrames = 64;
+const int kPlanBeam = 40;
+const int kLifeFrames = 15000;   // a life that has not finished by then is stuck
+const int kModelLives = 3;
+
+struct Death {
+    int column;
+    std::string cause;
+};
+
+struct ModelRun {
+    int finished = 0;
+    int frames = 0;              // frames played in all lives
+    std::vector<Death> deaths;   // every lost life; the last ends the run when it did not finish
+};
+
+// Why the hero just died, in a word.
+std::string deathCause(int hitLately) {
+    if (hero.dying == 2)
+        return "squashed";
+    if (hero.dying == 3)
+        return "spikes";
+    if (hero.dying == 4)
+        return "drowned";
+    if (pooAction)
+        return "overate";
+    if (hero.y > 224)
+        return "hole";
+    if (energyLeft == 0)
+        return hitLately ? "monster" : "starved";
+    return "other";
+}
+
+// The key changes the hand still has to make: frame, bit, down.
+struct KeyChange {
+    int frame, bit, down;
+};
+
+ModelRun playModel(int lev, unsigned random, unsigned seed) {
+    ModelRun run;
+    HandRandom hand = handFor(lev, seed);
+    startLevel(lev, random);
+    for (int life = 0; life < kModelLives; life++) {
+        if (life > 0)
+            startLevel(lev, gameRandomState(), 1);
+        for (int i = 0; i < kLevelFreeze; i++) {
+            animateActors();
+            frameNo++;
+            if (t2go > 0)
+                t2go--;
+        }
+        NodeState real;
+        save(&real.snap);
+        foldJournal();
+        real.delta = mapDelta;
+        std::vector<int> intent(kPlanAhead, 0);   // the keys the player means, frame by frame
+        std::vector<KeyChange> changes;
+        int lastSent[32] = {0};                   // per key bit: the frame of its last change
+        int held = 0, lastHit = -1000, energyBefore = energyLeft;
+        int status = 0, f = 0;
+        for (; f < kLifeFrames && status == 0; f++) {
+            if (f % kPlanEvery == 0) {
+                // what the keys on their way make of the game, then a plan from there
+                restore(real.snap, real.delta);
+                StateRef gp, p;
+                NodeState from;
+                int ahead = 0;
+                for (int q = f; q < f + kPlanAhead && ahead == 0; q++) {
+                    if (q - f == kPlanAhead - 4 || q - f == kPlanAhead - 2) {
+                        auto s = std::make_shared<NodeState>();
+                        save(&s->snap);
+                        foldJournal();
+                        s->delta = mapDelta;
+                        s->bits[0] = intent[q];
+                        s->bits[1] = intent[q + 1];
+                        gp = p;
+                        p = s;
+                    }
+                    ahead = stepFrame(intent[q]);
+                }
+                std::vector<int> plan;
+                if (ahead == 0) {
+                    save(&from.snap);
+                    foldJournal();
+                    from.delta = mapDelta;
+                    from.bits[0] = intent[f + kPlanAhead - 2];
+                    from.bits[1] = intent[f + kPlanAhead - 1];
+                    SearchRules rules;
+                    rules.beamWidth = kPlanBeam;
+                    rules.horizon = kPlanFrames;
+                    rules.perCell = 3;
+                    rules.hungry = 1;
+                    plan = search(from, p, gp, rules).bits;
+                }
+                for (int k = 0; k < kPlanEvery; k++) {
+                    int q = f + kPlanAhead + k;
+                    int want = k < (int)plan.size() ? plan[k] : intent.back() & ~B_JUMP;
+                    int was = intent[q - 1];
+                    intent.push_back(want);
+                    for (int bit = 1; bit <= B_DOWN; bit <<= 1)
+                        if ((want & bit) != (was & bit)) {
+                            int lag, jitter;
+                            handDelay(&hand, &lag, &jitter);
+                            int when = std::max(q - kAnticipate + lag + jitter, f + 1);
+                            when = std::max(when, lastSent[bit] + 1);   // one key's changes keep their order
+                            lastSent[bit] = when;
+                            changes.push_back({when, bit, (want & bit) != 0});
+                        }
+                }
+            }
+            for (size_t k = 0; k < changes.size();) {
+                if (changes[k].frame <= f) {
+                    held = changes[k].down ? held | changes[k].bit : held & ~changes[k].bit;
+                    changes.erase(changes.begin() + k);
+                } else {
+                    k++;
+                }
+            }
+            restore(real.snap, real.delta);
+            status = stepFrame(held);
+            if (getenv("LEVELSOLVE_MODEL_TRACE"))
+                fprintf(stderr, "frame %d keys %d hero %d,%d vy %d hunger %d eaten %d\n", f, held, hero.x, hero.y, hero.vy,
+                        energyLeft, hero.starsEaten);
+            if (energyLeft < energyBefore - 20000)
+                lastHit = f;
+            energyBefore = energyLeft;
+            save(&real.snap);
+            foldJournal();
+            real.delta = mapDelta;
+        }
+        run.frames += f;
+        if (status > 0) {
+            run.finished = 1;
+            return run;
+        }
+        run.deaths.push_back({std::max(0, hero.x + 8) >> 4, status < 0 ? deathCause(f - lastHit < 150) : "stuck"});
+        if (status == 0)
+            break;   // stuck: no life would do better
+        lives--;
+    }
+    return run;
+}
+
+// The keys of each frame of a level demo, from the level's first frame after the freeze on.
+std::vector<int> demoBits(const std::string &path) {
+    std::ifstream in(path);
+    std::string line;
+    long t0 = -1;
+    std::vector<std::pair<long, std::pair<int, int>>> events;   // tick, bit, down
+    while (std::getline(in, line)) {
+        long tick;
+        int sc, kc;
+        char what[16];
+        if (sscanf(line.c_str(), "# level starts at tick %ld", &t0) == 1)
+            continue;
+        if (sscanf(line.c_str(), "%ld %15s %d %d", &tick, what, &sc, &kc) == 4)
+            for (const KeyCode &k : kKeys)
+                if (k.scancode == sc)
+                    events.push_back({tick, {k.bit, strcmp(what, "keydown") == 0}});
+    }
+    std::vector<int> bits;
+    if (t0 < 0 || events.empty())
+        return bits;
+    long first = t0 + kLevelFreeze;
+    int held = 0;
+    size_t e = 0;
+    for (long tick = first; e < events.size() || tick <= events.back().first; tick++) {
+        while (e < events.size() && events[e].first <= tick) {
+            if (events[e].first >= first)
+                held = events[e].second.second ? held | events[e].second.first : held & ~events[e].second.first;
+            e++;
+        }
+        bits.push_back(held);
+        if (e >= events.size())
+            break;
+    }
+    return bits;
+}
+
+// Plays the model with seeds first.. and writes what became of them to out (levelNN.model):
+//   seeds N finished K
+//   end COLUMN CAUSE     the death that ended a seed that did not finish
+//   death COLUMN CAUSE   every lost life
+int modelReport(int lev, unsigned random, int seeds, int first, const std::string &out) {
+    // the way the player knows: the level's demo beside OUT when it still finishes the level,
+    // else the search's own
+    {
+        for (int i = 0; i < kLevelFreeze; i++) {
+            animateActors();
+            frameNo++;
+            if (t2go > 0)
+                t2go--;
+        }
+        NodeState start;
+        save(&start.snap);
+        foldJournal();
+        start.delta = mapDelta;
+        std::vector<int> bits;
+        size_t dot = out.rfind(".model");
+        if (dot != std::string::npos && dot + 6 == out.size())
+            bits = demoBits(out.substr(0, dot) + ".demo");
+        int known = 0;
+        if (!bits.empty()) {
+            restore(start.snap, start.delta);
+            for (size_t k = 0; k < bits.size() && !known; k++) {
+                int status = stepFrame(bits[k]);
+                if (status < 0)
+                    break;
+                known = status > 0;
+            }
+        }
+        if (!known) {
+            SearchRules rules;
+            Found way = search(start, nullptr, nullptr, rules);
+            bits = way.finished ? way.bits : std::vector<int>();
+        }
+        if (!bits.empty() && level != kBossLevel) {
+            guide.assign(mapLength, {});
+            restore(start.snap, start.delta);
+            std::vector<std::pair<int, int>> at;
+            for (int b : bits) {
+                at.push_back({hero.x, hero.y});
+                if (stepFrame(b) != 0)
+                    break;
+            }
+            for (size_t t = 0; t < at.size(); t++) {
+                int c = (at[t].first + 8) >> 4;
+                if (c >= 0 && c < mapLength)
+                    guide[c].push_back({at[t].first, at[t].second, (int)(at.size() - t)});
+            }
+        } else if (bits.empty()) {
+            fprintf(stderr, "level %02d: no way known; the model goes by the field alone\n", lev);
+        }
+    }
+    std::string tmp = out + ".tmp";
+    FILE *f = fopen(tmp.c_str(), "w");
+    if (!f) {
+        perror(tmp.c_str());
+        return 1;
+    }
+    int finished = 0;
+    std::map<std::string, int> ends, deaths;
+    std::string lines;
+    for (int seed = first; seed < first + seeds; seed++) {
+        ModelRun r = playModel(lev, random, (unsigned)seed);
+        finished += r.finished;
+        char line[256];
+        std::string lost;
+        for (const Death &d : r.deaths) {
+            snprintf(line, sizeof line, "%s%d %s", lost.empty() ? "" : ", ", d.column, d.cause.c_str());
+            lost += line;
+            snprintf(line, sizeof line, "death %d %s\n", d.column, d.cause.c_str());
+            lines += line;
+            snprintf(line, sizeof line, "column %d %s", d.column, d.cause.c_str());
+            deaths[line]++;
+        }
+        if (!r.finished && !r.deaths.empty()) {
+            snprintf(line, sizeof line, "end %d %s\n", r.deaths.back().column, r.deaths.back().cause.c_str());
+            lines += line;
+            snprintf(line, sizeof line, "column %d %s", r.deaths.back().column, r.deaths.back().cause.c_str());
+            ends[line]++;
+        }
+        printf("level %02d seed %d: %s after %d frames, %zu lives lost%s%s%s\n", lev, seed,
+               r.finished ? "finished" : "FAILED", r.frames, r.deaths.size(), lost.empty() ? "" : " (",
+               lost.c_str(), lost.empty() ? "" : ")");
+        fflush(stdout);
+    }
+    fprintf(f, "# the player model of tools/levelsolve (levelsolve model %d BUILD_DIR OUT %d %d)\n", lev, seeds, first);
+    fprintf(f, "seeds %d finished %d\n%s", seeds, finished, lines.c_str());
+    fclose(f);
+    if (rename(tmp.c_str(), out.c_str()) != 0) {
+        perror(out.c_str());
+        return 1;
+    }
+    std::string where;
+    for (auto &e : ends)
+        where += (where.empty() ? "" : ", ") + e.first + " x" + std::to_string(e.second);
+    printf("level %02d model: %d of %d seeds finish%s%s\n", lev, finished, seeds, where.empty() ? "" : "; failures end at ",
+           where.c_str());
+    return 0;
 }
 
 // ---- checking a demo through the program ----
@@ -993,6 +1624,95 @@ std::string checkReplay(const std::string &build, int lev, const std::string &de
 
 // ---- LEVELS.md ----
 
+// What the player model made of a level (tests/demos/levels/levelNN.model).
+struct Spot {
+    int column;
+    std::string cause;
+    bool operator<(const Spot &o) const { return cause != o.cause ? cause < o.cause : column < o.column; }
+};
+
+// Spots of one cause a few columns apart are one place: "columns 45-54 hole x15".
+std::string spotsText(const std::map<Spot, int> &spots) {
+    std::string t;
+    auto it = spots.begin();
+    while (it != spots.end()) {
+        int from = it->first.column, to = from, n = 0;
+        std::string cause = it->first.cause;
+        while (it != spots.end() && it->first.cause == cause && it->first.column <= to + 3) {
+            to = it->first.column;
+            n += it->second;
+            ++it;
+        }
+        char one[96];
+        if (from == to)
+            snprintf(one, sizeof one, "column %d %s x%d", from, cause.c_str(), n);
+        else
+            snprintf(one, sizeof one, "columns %d-%d %s x%d", from, to, cause.c_str(), n);
+        t += (t.empty() ? "" : ", ") + std::string(one);
+    }
+    return t;
+}
+
+struct ModelFile {
+    int seeds = 0, finished = 0;
+    std::map<Spot, int> ends, deaths;   // seeds ended there, lives lost there
+    std::string endsText() const {
+        if (seeds == 0)
+            return "-";
+        return ends.empty() ? "all finish" : spotsText(ends);
+    }
+};
+
+ModelFile readModel(const std::string &source, int lev) {
+    ModelFile m;
+    char path[64];
+    snprintf(path, sizeof path, "/tests/demos/levels/level%02d.model", lev);
+    std::ifstream in(source + path);
+    std::string line;
+    while (std::getline(in, line)) {
+        int column;
+        char cause[32];
+        if (sscanf(line.c_str(), "seeds %d finished %d", &m.seeds, &m.finished) == 2)
+            continue;
+        if (sscanf(line.c_str(), "end %d %31s", &column, cause) == 2)
+            m.ends[{column, cause}]++;
+        else if (sscanf(line.c_str(), "death %d %31s", &column, cause) == 2)
+            m.deaths[{column, cause}]++;
+    }
+    return m;
+}
+
+// The late player's failing spots, world by world, for whoever edits the levels.
+int writeSpots(const std::string &source, const std::string &out) {
+    static const int goal[] = {0, 19, 19, 16, 16, 16, 16, 12, 12, 12};
+    FILE *f = fopen(out.c_str(), "w");
+    if (!f) {
+        perror(out.c_str());
+        return 1;
+    }
+    fprintf(f, "# Where the late player fails\n\n"
+               "Written by `levelsolve spots` from tests/demos/levels/levelNN.model (made by\n"
+               "`tools/levelmodel-all`). Per level: seeds that finish of those played (goal in brackets),\n"
+               "the spots where failing seeds ended, and every spot where a life was lost\n"
+               "(column, cause, how many times over all seeds).\n");
+    for (int world = 1; world <= 9; world++) {
+        fprintf(f, "\n## World %d (goal %d of 20 a level)\n\n", world, goal[world]);
+        for (int lev = (world - 1) * 4 + 1; lev <= std::min(kBossLevel, world * 4); lev++) {
+            ModelFile m = readModel(source, lev);
+            if (m.seeds == 0) {
+                fprintf(f, "- level %d: not played yet\n", lev);
+                continue;
+            }
+            std::string lost = spotsText(m.deaths);
+            fprintf(f, "- level %d: %d/%d%s (goal %d); ends: %s; lives lost: %s\n", lev, m.finished, m.seeds,
+                    m.finished * 20 >= goal[world] * m.seeds ? "" : " MISSES", goal[world], m.endsText().c_str(),
+                    lost.empty() ? "none" : lost.c_str());
+        }
+    }
+    fclose(f);
+    return 0;
+}
+
 int levelWidth(const std::string &source, int lev) {
     char path[64];
     snprintf(path, sizeof path, "/assets/maps/level%02d.txt", lev);
@@ -1076,22 +1796,53 @@ int writeTable(const std::string &source, const std::string &out) {
                "- *lives lost*: on the found route (the search keeps only routes on the first life, so\n"
                "  this is 0 wherever a demo exists); *routes*: how many different ways\n"
                "  the search finished the level within 150 frames of its first finish, told apart by\n"
-               "  the road taken (high, middle or low rows) in every ten columns.\n\n"
+               "  the road taken (high, middle or low rows) in every ten columns;\n"
+               "- *tightest window*: of every jump pressed on the route, moved alone by -8..+8 frames\n"
+               "  with all other keys as they are, the hero still alive 150 frames later: the smallest\n"
+               "  run of such frames around a press (17 when every shift holds); *presses under 6\n"
+               "  frames*: how many of the route's jumps have a window under 6 frames. The search\n"
+               "  judges every jump it presses: one that fails when it comes 1, 2 or 3 frames early or\n"
+               "  late costs the route as much as 90, 60 or 30 frames more; it never jumps off the one\n"
+               "  frame its feet pass a block's top, and a jump off a stomped monster or a drop onto a\n"
+               "  moving lift costs it dearly;\n"
+               "- *late player*: of 20 seeds of the player model, how many finish the level with three\n"
+               "  lives and the checkpoints; *where its runs end*: the column and cause of the death that\n"
+               "  ended each seed that did not finish (spots a few columns apart counted together).\n"
+               "  The model knows a way through the level (the search's own) and sees the game as it\n"
+               "  is: every 4 frames it plans the next 64 frames from where the keys already on their\n"
+               "  way will have taken the hero, and hands the plan's key changes to a hand that makes\n"
+               "  each of them 3 to 8 frames after it is meant, plus -2..+2 frames of jitter, drawn\n"
+               "  from the seed (the player means each 5 frames ahead, as one who knows the game does,\n"
+               "  so a press lands 4 frames early to 5 late). It eats all food its plan can reach\n"
+               "  until its belly rumbles (the 16th item), then shuns food and seeks a toilet.\n\n"
                "Regenerate after a level edit: `cmake --build build --target level_demos` (the demos,\n"
-               "then this table). Overview strips: `cmake --build build --target levelshots`, then\n"
+               "then this table) and `cmake --build build --target level_model` (the late player on\n"
+               "every level, `tests/demos/levels/levelNN.model`; one level: `tools/levelmodel-all\n"
+               "build . 8 N`, or `build/tools/levelsolve model N build OUT [SEEDS [FIRST]]`).\n"
+               "Overview strips: `cmake --build build --target levelshots`, then\n"
                "`build/levelshots/levelNN.png` (not kept in the repository).\n\n"
-               "| Level | World | Length | Name: ideas introduced | Frames | Food | Lowest hunger | Lives lost | Routes | Strip |\n"
-               "|---:|---|---:|---|---:|---:|---:|---:|---:|---|\n");
+               "| Level | World | Length | Name: ideas introduced | Frames | Food | Lowest hunger | Lives lost | Routes | Tightest window | Presses under 6 frames | Late player | Where its runs end | Strip |\n"
+               "|---:|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---|\n");
     for (int lev = 1; lev <= kBossLevel; lev++) {
         char demo[64];
         snprintf(demo, sizeof demo, "/tests/demos/levels/level%02d.demo", lev);
         std::ifstream in(source + demo);
         std::string line;
-        int frames = -1, food = 0, lowest = 0, lost = 0, routes = 0;
+        int frames = -1, food = 0, lowest = 0, lost = 0, routes = 0, presses = -1, tightest = 0, tight = 0;
         while (std::getline(in, line))
-            if (sscanf(line.c_str(), "# figures frames %d food %d lowest %d lives-lost %d routes %d", &frames,
-                       &food, &lowest, &lost, &routes) == 5)
+            if (sscanf(line.c_str(), "# figures frames %d food %d lowest %d lives-lost %d routes %d presses %d tightest %d tight %d",
+                       &frames, &food, &lowest, &lost, &routes, &presses, &tightest, &tight) >= 5)
                 break;
+        ModelFile model = readModel(source, lev);
+        char windows[64] = "", played[64] = "";
+        if (presses >= 0)
+            snprintf(windows, sizeof windows, "%d | %d of %d", tightest, tight, presses);
+        else
+            snprintf(windows, sizeof windows, "- | -");
+        if (model.seeds > 0)
+            snprintf(played, sizeof played, "%d/%d", model.finished, model.seeds);
+        else
+            snprintf(played, sizeof played, "-");
         std::string ideas = levelIdeas(source, lev);
         std::string name = levelField(source, lev, "; name: ");
         if (!name.empty())
@@ -1100,14 +1851,16 @@ int writeTable(const std::string &source, const std::string &out) {
             if (c == '|')
                 c = '/';
         int world = (lev - 1) / 4 + 1;
-        char row[1024];
+        char row[2048];
         if (frames >= 0)
-            snprintf(row, sizeof row, "| %d | %d %s | %d | %s | %d | %d | %d %% | %d | %d | [strip](build/levelshots/level%02d.png) |\n",
+            snprintf(row, sizeof row, "| %d | %d %s | %d | %s | %d | %d | %d %% | %d | %d | %s | %s | %s | [strip](build/levelshots/level%02d.png) |\n",
                      lev, world, worlds[lev], levelWidth(source, lev), ideas.empty() ? "-" : ideas.c_str(), frames,
-                     food, (int)(100L * lowest / kEnergyFull), lost, routes, lev);
+                     food, (int)(100L * lowest / kEnergyFull), lost, routes, windows, played,
+                     model.endsText().c_str(), lev);
         else
-            snprintf(row, sizeof row, "| %d | %d %s | %d | %s | no demo | | | | | [strip](build/levelshots/level%02d.png) |\n",
-                     lev, world, worlds[lev], levelWidth(source, lev), ideas.empty() ? "-" : ideas.c_str(), lev);
+            snprintf(row, sizeof row, "| %d | %d %s | %d | %s | no demo | | | | | | | %s | %s | [strip](build/levelshots/level%02d.png) |\n",
+                     lev, world, worlds[lev], levelWidth(source, lev), ideas.empty() ? "-" : ideas.c_str(), played,
+                     model.endsText().c_str(), lev);
         fputs(row, f);
     }
     fclose(f);
@@ -1126,7 +1879,13 @@ std::string absolutePath(const std::string &p) {
 int usage() {
     fprintf(stderr, "usage: levelsolve solve LEVEL BUILD_DIR DEMO [BEAM]\n"
                     "       levelsolve check LEVEL BUILD_DIR DEMO\n"
-                    "       levelsolve table SOURCE_DIR OUT.md\n");
+                    "       levelsolve model LEVEL BUILD_DIR OUT [SEEDS [FIRST]]   the late player, 20 seeds from 1:\n"
+                    "           how many finish and where the others end, into OUT (tests/demos/levels/levelNN.model);\n"
+                    "           the way it knows is the demo beside OUT (levelNN.demo) if it finishes the level, else\n"
+                    "           the search's own\n"
+                    "       levelsolve table SOURCE_DIR OUT.md              LEVELS.md\n"
+                    "       levelsolve spots SOURCE_DIR OUT.md              the model's failing spots, world by world\n"
+                    "All levels: tools/levelsolve-all (demos), tools/levelmodel-all (the model, 8 levels at a time).\n");
     return 2;
 }
 
@@ -1135,7 +1894,10 @@ int usage() {
 int main(int argc, char **argv) {
     if (argc >= 4 && strcmp(argv[1], "table") == 0)
         return writeTable(argv[2], argv[3]);
-    if (argc < 5 || (strcmp(argv[1], "solve") != 0 && strcmp(argv[1], "check") != 0))
+    if (argc >= 4 && strcmp(argv[1], "spots") == 0)
+        return writeSpots(argv[2], argv[3]);
+    int modelRun = strcmp(argv[1], "model") == 0;
+    if (argc < 5 || (strcmp(argv[1], "solve") != 0 && strcmp(argv[1], "check") != 0 && !modelRun))
         return usage();
     int lev = atoi(argv[2]);
     if (lev < 1 || lev > kBossLevel)
@@ -1152,6 +1914,8 @@ int main(int argc, char **argv) {
         return 0;
     }
     int beamWidth = argc >= 6 ? atoi(argv[5]) : 300;
+    int seeds = modelRun && argc >= 6 ? atoi(argv[5]) : 20;
+    int firstSeed = modelRun && argc >= 7 ? atoi(argv[6]) : 1;
 
     std::string dir = makeRunDir(build, lev);
     Start st = programStart(build, dir, lev);
@@ -1172,6 +1936,13 @@ int main(int argc, char **argv) {
         return 1;
     }
     prepareField(lev);
+    if (modelRun) {
+        int rc = modelReport(lev, st.random, seeds, firstSeed, demoPath);
+        if (chdir(build.c_str()) != 0)
+            perror(build.c_str());
+        removeDir(dir);
+        return rc;
+    }
     if (getenv("LEVELSOLVE_FIELD") && lev != kBossLevel) {
         fieldCells = mapData;
         printField();
@@ -1184,16 +1955,19 @@ int main(int argc, char **argv) {
         if (t2go > 0)
             t2go--;
     }
-    Snap start;
-    save(&start);
+    NodeState start;
+    save(&start.snap);
     journal.clear();
     // Two beams, the second twice as wide, and a wider one again while neither finds a way:
     // the shorter finish is kept (a wider beam keeps more ways open but is not always quicker).
     Found found;
     long tried = 0;
     int searches = 0;
-    for (int width = beamWidth; width <= 4 * beamWidth && (found.bits.empty() || searches < 2); width *= 2) {
-        Found f = search(start, width, 30000);
+    for (int width = beamWidth; width <= 4 * beamWidth && found.bits.empty(); width *= 2) {
+        SearchRules rules;
+        rules.beamWidth = width;
+        rules.margin = !getenv("LEVELSOLVE_NO_MARGIN");
+        Found f = search(start, nullptr, nullptr, rules);
         searches++;
         tried += f.nodes;
         if (f.bits.empty())
@@ -1210,17 +1984,29 @@ int main(int argc, char **argv) {
     std::vector<Check> checks;
     Figures fig;
     fig.routes = found.routes;
-    if (!replayInSolver(start, &found.bits, &checks, &fig)) {
+    if (!replayInSolver(start.snap, &found.bits, &checks, &fig)) {
         fprintf(stderr, "level %02d: the found keys do not finish the level when played again\n", lev);
         return 1;
+    }
+    std::vector<PressWindow> windows = pressWindows(start, found.bits);
+    fig.presses = (int)windows.size();
+    fig.tightest = 2 * kProbe + 1;
+    for (const PressWindow &w : windows) {
+        fig.tightest = std::min(fig.tightest, w.size());
+        if (w.size() < kComfortable) {
+            fig.tight++;
+            fprintf(stderr, "level %02d: the press at column %d has a window of %d frames (%d early, %d late)\n", lev,
+                    w.column, w.size(), w.early, w.late);
+        }
     }
     if (chdir(build.c_str()) != 0)
         perror(build.c_str());
     removeDir(dir);
-    writeDemo(demoPath, lev, st, found.bits, checks, fig);
+    writeDemo(demoPath, lev, st, found.bits, checks, fig, windows);
     std::string problem = checkReplay(build, lev, demoPath);
-    printf("level %02d: %d frames, food %d, lowest hunger %d, routes %d, %ld frames searched%s%s\n", lev,
-           fig.frames, fig.food, fig.lowest, fig.routes, found.nodes * kBlockFrames,
+    printf("level %02d: %d frames, food %d, lowest hunger %d, routes %d, %d presses, tightest window %d, %d under %d "
+           "frames, %ld frames searched%s%s\n", lev, fig.frames, fig.food, fig.lowest, fig.routes, fig.presses,
+           fig.tightest, fig.tight, kComfortable, found.nodes * kBlockFrames,
            problem.empty() ? "" : "; REPLAY FAILS: ", problem.c_str());
     return problem.empty() ? 0 : 1;
 }
