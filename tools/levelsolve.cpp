@@ -1256,6 +1256,23 @@ const int kPlanBeam = 40;
 const int kLifeFrames = 15000;   // a life that has not finished by then is stuck
 const int kModelLives = 3;
 
+// The level-start freeze: nothing moves but the chicken's own timers.
+void passFreeze() {
+    for (int i = 0; i < kLevelFreeze; i++) {
+        animateActors();
+        frameNo++;
+        if (t2go > 0)
+            t2go--;
+    }
+}
+
+// The state as it stands, map cells included.
+void saveHere(NodeState *s) {
+    save(&s->snap);
+    foldJournal();
+    s->delta = mapDelta;
+}
+
 struct Death {
     int column;
     std::string cause;
@@ -1296,16 +1313,9 @@ ModelRun playModel(int lev, unsigned random, unsigned seed) {
     for (int life = 0; life < kModelLives; life++) {
         if (life > 0)
             startLevel(lev, gameRandomState(), 1);
-        for (int i = 0; i < kLevelFreeze; i++) {
-            animateActors();
-            frameNo++;
-            if (t2go > 0)
-                t2go--;
-        }
+        passFreeze();
         NodeState real;
-        save(&real.snap);
-        foldJournal();
-        real.delta = mapDelta;
+        saveHere(&real);
         std::vector<int> intent(kPlanAhead, 0);   // the keys the player means, frame by frame
         std::vector<KeyChange> changes;
         int lastSent[32] = {0};                   // per key bit: the frame of its last change
@@ -1377,9 +1387,7 @@ ModelRun playModel(int lev, unsigned random, unsigned seed) {
             if (energyLeft < energyBefore - 20000)
                 lastHit = f;
             energyBefore = energyLeft;
-            save(&real.snap);
-            foldJournal();
-            real.delta = mapDelta;
+            saveHere(&real);
         }
         run.frames += f;
         if (status > 0) {
@@ -1438,16 +1446,9 @@ int modelReport(int lev, unsigned random, int seeds, int first, const std::strin
     // the way the player knows: the level's demo beside OUT when it still finishes the level,
     // else the search's own
     {
-        for (int i = 0; i < kLevelFreeze; i++) {
-            animateActors();
-            frameNo++;
-            if (t2go > 0)
-                t2go--;
-        }
+        passFreeze();
         NodeState start;
-        save(&start.snap);
-        foldJournal();
-        start.delta = mapDelta;
+        saveHere(&start);
         std::vector<int> bits;
         size_t dot = out.rfind(".model");
         if (dot != std::string::npos && dot + 6 == out.size())
@@ -1948,13 +1949,7 @@ int main(int argc, char **argv) {
         printField();
         fieldCells = nullptr;
     }
-    // the start freeze: nothing moves but the chicken's own timers
-    for (int i = 0; i < kLevelFreeze; i++) {
-        animateActors();
-        frameNo++;
-        if (t2go > 0)
-            t2go--;
-    }
+    passFreeze();
     NodeState start;
     save(&start.snap);
     journal.clear();
