@@ -20,6 +20,12 @@
 #include "main.h"
 #include "window_picture.h"
 
+// The in-process tests open SDL's X11 video, which starts D-Bus; libdbus keeps a buffer for
+// the life of the process that the leak checker of the sanitizer build would report.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 std::string buildFolder() {
