@@ -820,7 +820,8 @@ static int fromPad(const SDL_Event *ev, SDL_JoystickID id)
 }
 
 // Pads plugged in and out: a pad attached while none is open is opened at once; the open
-// pad's removal closes it. Returns 1 when the open pad was removed.
+// pad's removal closes it, and another pad still plugged in takes its place. Returns 1 when
+// the open pad was removed.
 static int padDeviceEvent(const SDL_Event *ev)
 {
     if (ev->type == SDL_JOYDEVICEADDED) {
@@ -830,6 +831,7 @@ static int padDeviceEvent(const SDL_Event *ev)
     if (ev->type == SDL_JOYDEVICEREMOVED && joystick &&
         ev->jdevice.which == SDL_JoystickInstanceID(joystick)) {
         padClose();
+        padOpen(0);
         return 1;
     }
     return 0;

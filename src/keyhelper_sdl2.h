@@ -117,7 +117,8 @@ int saveScreenshot();
 // shoulders 4 and 5, back 6, start 7), its d-pad as the hat, its left stick as axes 0 and 1.
 // One pad is open at a time: the first attached at start-up, or the first plugged in later
 // while none is open (the polls open it); an unplugged pad is closed by the poll that sees it
-// go, and what it held is let go without counting as typed ("padgone" in a demo).
+// go, what it held is let go without counting as typed ("padgone" in a demo), and another pad
+// still plugged in is opened in its place.
 void padOpen(int deviceIndex);  // opens device deviceIndex as joystick, unless a pad is open
 void padClose();                // closes joystick and its mapping; joystick becomes null
 void padOpenMapping();    // after joystick is opened; an unknown pad stays raw

@@ -168,16 +168,14 @@ TEST_F(GfxLoad, OversizedOrShortPicturesAreRefusedBeforeAnyPixelMemoryIsTaken) {
         EXPECT_EQ(readFile("fuu.xxx"), std::string(c.bytes.begin(), c.bytes.end())) << c.what;
     }
     // Any shape within the memory bound loads: a 5000 x 1 strip, a 1 x 5000 column.
-    ASSERT_TRUE(writeFile("wide.bmp", solidBmp(5000, 1, kBlue)));
-    SDL_Surface *wide = loadGFX("wide", 0, 0, 0, 0);
-    ASSERT_NE(wide, nullptr);
-    EXPECT_EQ(wide->w, 5000);
-    EXPECT_EQ(pixelRGB(wide, 4999, 0), kBlue);
-    freeSurface(wide);
-    ASSERT_TRUE(writeFile("tall.bmp", solidBmp(1, 5000, kRed)));
-    SDL_Surface *tall = loadGFX("tall", 0, 0, 0, 0);
-    ASSERT_NE(tall, nullptr);
-    EXPECT_EQ(tall->h, 5000);
-    EXPECT_EQ(pixelRGB(tall, 0, 4999), kRed);
-    freeSurface(tall);
+    for (int wide : {1, 0}) {
+        int w = wide ? 5000 : 1, h = wide ? 1 : 5000;
+        ASSERT_TRUE(writeFile("shape.bmp", solidBmp(w, h, kBlue)));
+        SDL_Surface *shape = loadGFX("shape", 0, 0, 0, 0);
+        ASSERT_NE(shape, nullptr) << w << " x " << h;
+        EXPECT_EQ(shape->w, w);
+        EXPECT_EQ(shape->h, h);
+        EXPECT_EQ(pixelRGB(shape, w - 1, h - 1), kBlue);
+        freeSurface(shape);
+    }
 }

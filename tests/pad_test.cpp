@@ -286,14 +286,20 @@ TEST_F(Pad, APadPluggedInLaterIsOpenedAndOnePulledOutLeavesNothingHeld) {
     run({{"raw 0 jumps", {press(0)}, INPUT_JUMP, 0}, {"raw 0 up", {letGo(0)}, 0, INPUT_JUMP}});
 }
 
-// A second pad plugged in while one is open is left alone; when the open one goes, the game
-// has no pad until one is plugged in again (the next attach).
-TEST_F(Pad, ASecondPadDoesNotReplaceTheOpenOne) {
+// A second pad plugged in while one is open is left alone; when the open one goes, the second
+// takes its place at once (read by its own kind: raw numbers for this unknown one).
+TEST_F(Pad, ASecondPadTakesOverWhenTheOpenOneGoes) {
     attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
     SDL_Joystick *first = joystick;
     plugIn(SDL_JOYSTICK_TYPE_UNKNOWN);
     checkInput();
     EXPECT_EQ(joystick, first);
+    unplug();
+    checkInput();
+    ASSERT_NE(joystick, nullptr);
+    EXPECT_NE(joystick, first);
+    EXPECT_EQ(padMapped(), 0);
+    run({{"raw 7 starts", {press(7), letGo(7)}, 0, INPUT_START}});
     unplug();
     checkInput();
     EXPECT_EQ(joystick, nullptr);
