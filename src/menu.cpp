@@ -223,14 +223,13 @@ static void activateOptionsRow()
 #endif
         break;
     case 8:
-        // Screen mode and scaling are kept: they need a new window.
-        cfgUp2Jump = 0;
+        // Screen mode and scaling are kept: they need a new window; the module quality is
+        // not on this page.
+        resetSettings();
         resetDefaultControls();
         resetHiscores();
-        _mus_volume_100_ = 80;
-        _mus_volume_ = 102;
-        MP_VolumeMusic(102);
-        _sfx_volume_100_ = 60;
+        _mus_volume_ = _mus_volume_100_ * 128 / 100;
+        MP_VolumeMusic(_mus_volume_);
         applySfxVolume();
         cfgChanged = 1;
         cfgCount = kRepeatDelay;

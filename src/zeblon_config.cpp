@@ -18,10 +18,70 @@ int cfgScreen = 0;
 int cfgScalingMethod = 1;
 int cfgbpp = 16;
 int cfgUp2Jump = 0;
-int _mus_volume_100_ = 80;
-int _sfx_volume_100_ = 60;
-int _mus_volume_ = 80 * 128 / 100;
-int _sfx_volume_ = 60 * 128 / 100;
+int _mus_volume_100_ = kDefaultMusicVolume;
+int _sfx_volume_100_ = kDefaultSfxVolume;
+int _mus_volume_ = kDefaultMusicVolume * 128 / 100;
+int _sfx_volume_ = kDefaultSfxVolume * 128 / 100;
+
+const Setting settings[kSettings] = {
+    // key                        variable           read          lo   hi  other  reset
+    {"mus_volume=",              &_mus_volume_100_, READ_VOLUME,   0, 100, 100, kDefaultMusicVolume},
+    {"sfx_volume=",              &_sfx_volume_100_, READ_VOLUME,   0, 100, 100, kDefaultSfxVolume},
+    {"mpFlagsOVERSAMPLING=",     &mpFlags,          READ_FLAG_ON,  0,   1, MP_OVERSAMPLING, kNoReset},
+    {"mpResamplingMode=",        &mpResamplingMode, READ_CHOICE,   0,   3,   1, kNoReset},
+    {"mpFlagsNOISE_REDUCTION=",  &mpFlags,          READ_FLAG_ON,  0,   1, MP_NOISE_REDUCTION, kNoReset},
+    {"mpFlagsREVERB=",           &mpFlags,          READ_FLAG_ON,  0,   1, MP_REVERB, kNoReset},
+    {"mpReverbDepth=",           &mpReverbDepth,    READ_CLAMPED,  0, 100,   0, kNoReset},
+    {"mpReverbDelay=",           &mpReverbDelay,    READ_CLAMPED, 40, 200,   0, kNoReset},
+    {"mpFlagsMEGABASS=",         &mpFlags,          READ_FLAG_ON,  0,   1, MP_MEGABASS, kNoReset},
+    {"mpBassAmount=",            &mpBassAmount,     READ_CLAMPED,  0, 100,   0, kNoReset},
+    {"mpBassRange=",             &mpBassRange,      READ_CLAMPED, 10, 100,   0, kNoReset},
+    {"mpFlagsSURROUND=",         &mpFlags,          READ_FLAG_ON,  0,   1, MP_SURROUND, kNoReset},
+    {"mpSurroundDepth=",         &mpSurroundDepth,  READ_CLAMPED,  0, 100,   0, kNoReset},
+    {"mpSurroundDelay=",         &mpSurroundDelay,  READ_CLAMPED,  5,  40,   0, kNoReset},
+    {"up2jump=",                 &cfgUp2Jump,       READ_YES_NO,   0,   1,   0, 0},
+};
+static_assert(sizeof settings / sizeof settings[0] == kSettings, "one row per setting");
+
+// A stored number as the row reads it into its variable.
+static void readSetting(const Setting *s, int v)
+{
+    switch (s->read) {
+    case READ_VOLUME:
+        *s->value = (v >= 0 && v <= 100) ? v : 100;
+        break;
+    case READ_CHOICE:
+        *s->value = (v >= s->lo && v <= s->hi) ? v : s->other;
+        break;
+    case READ_FLAG_ON:
+        if (v == 1)
+            *s->value |= s->other;
+        break;
+    case READ_CLAMPED:
+        *s->value = v < s->lo ? s->lo : (v > s->hi ? s->hi : v);
+        break;
+    default:
+        *s->value = v > 0 ? 1 : 0;
+        break;
+    }
+}
+
+// The number the file holds for the row.
+static int writtenSetting(const Setting *s)
+{
+    if (s->read == READ_FLAG_ON)
+        return (*s->value & s->other) ? 1 : 0;
+    if (s->read == READ_YES_NO)
+        return *s->value ? 1 : 0;
+    return *s->value;
+}
+
+void resetSettings()
+{
+    for (int k = 0; k < kSettings; k++)
+        if (settings[k].reset != kNoReset)
+            *settings[k].value = settings[k].reset;
+}
 
 int keyID(int value, int current)
 {
@@ -60,11 +120,6 @@ static int readNumber(const unsigned char *data, int size, int at)
 static int keyAt(const unsigned char *data, int size, int at, const char *key, int len)
 {
     return at >= 0 && at + len <= size && memcmp(data + at, key, len) == 0;
-}
-
-static int clampInt(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
 }
 
 static unsigned char *readConfigFile(int *size)
@@ -150,43 +205,12 @@ void loadConfig()
 
     // Settings pass: every offset, so line order and line breaks do not matter.
     if (size >= 10) {
-        struct FlagKey { const char *key; int bit; };
-        const FlagKey flagKeys[] = {
-            {"mpFlagsOVERSAMPLING=", 1}, {"mpFlagsNOISE_REDUCTION=", 2}, {"mpFlagsREVERB=", 4},
-            {"mpFlagsMEGABASS=", 8},     {"mpFlagsSURROUND=", 16},
-        };
-        struct RangeKey { const char *key; int *value; int lo, hi; };
-        const RangeKey clampKeys[] = {
-            {"mpReverbDepth=", &mpReverbDepth, 0, 100},   {"mpReverbDelay=", &mpReverbDelay, 40, 200},
-            {"mpBassAmount=", &mpBassAmount, 0, 100},     {"mpBassRange=", &mpBassRange, 10, 100},
-            {"mpSurroundDepth=", &mpSurroundDepth, 0, 100}, {"mpSurroundDelay=", &mpSurroundDelay, 5, 40},
-        };
-        // Offset 0 always; the others up to size - 11.
+        // Offset 0 always; the others up to size - 11 (the length of "mus_volume=").
         for (int at = 0; at == 0 || at <= size - 11; at++) {
-            if (keyAt(data, size, at, "mus_volume=", 11)) {
-                int v = readNumber(data, size, at + 11);
-                _mus_volume_100_ = (v >= 0 && v <= 100) ? v : 100;
-            }
-            if (keyAt(data, size, at, "sfx_volume=", 11)) {
-                int v = readNumber(data, size, at + 11);
-                _sfx_volume_100_ = (v >= 0 && v <= 100) ? v : 100;
-            }
-            if (keyAt(data, size, at, "mpResamplingMode=", 17)) {
-                int v = readNumber(data, size, at + 17);
-                mpResamplingMode = (v >= 0 && v <= 3) ? v : 1;
-            }
-            if (keyAt(data, size, at, "up2jump=", 8))
-                cfgUp2Jump = readNumber(data, size, at + 8) > 0 ? 1 : 0;
-            for (const FlagKey &fk : flagKeys) {
-                int len = (int)strlen(fk.key);
-                // A flag can only be switched on here: flags on by default stay on.
-                if (keyAt(data, size, at, fk.key, len) && readNumber(data, size, at + len) == 1)
-                    mpFlags |= fk.bit;
-            }
-            for (const RangeKey &rk : clampKeys) {
-                int len = (int)strlen(rk.key);
-                if (keyAt(data, size, at, rk.key, len))
-                    *rk.value = clampInt(readNumber(data, size, at + len), rk.lo, rk.hi);
+            for (int k = 0; k < kSettings; k++) {
+                int len = (int)strlen(settings[k].key);
+                if (keyAt(data, size, at, settings[k].key, len))
+                    readSetting(&settings[k], readNumber(data, size, at + len));
             }
         }
     }
@@ -217,8 +241,8 @@ void dumpConfig()
     FILE *f = open_memstream(&text, &textLength);
     if (!f)
         return;
-    fprintf(f, "mus_volume=%d\n", _mus_volume_100_);
-    fprintf(f, "sfx_volume=%d\n", _sfx_volume_100_);
+    for (int k = 0; k < kSettingsBeforeBindings; k++)
+        fprintf(f, "%s%d\n", settings[k].key, writtenSetting(&settings[k]));
     fprintf(f, "j_jump=%d\n", JUMP_BUTTON);
     fprintf(f, "j_pause=%d\n", PAUSE_BUTTON);
     fprintf(f, "j_start=%d\n", START_BUTTON);
@@ -232,19 +256,8 @@ void dumpConfig()
     dumpKey("down", DOWN_KEY, f);
     dumpKey("left", LEFT_KEY, f);
     dumpKey("right", RIGHT_KEY, f);
-    fprintf(f, "mpFlagsOVERSAMPLING=%d\n", (mpFlags & 1) ? 1 : 0);
-    fprintf(f, "mpResamplingMode=%d\n", mpResamplingMode);
-    fprintf(f, "mpFlagsNOISE_REDUCTION=%d\n", (mpFlags & 2) ? 1 : 0);
-    fprintf(f, "mpFlagsREVERB=%d\n", (mpFlags & 4) ? 1 : 0);
-    fprintf(f, "mpReverbDepth=%d\n", mpReverbDepth);
-    fprintf(f, "mpReverbDelay=%d\n", mpReverbDelay);
-    fprintf(f, "mpFlagsMEGABASS=%d\n", (mpFlags & 8) ? 1 : 0);
-    fprintf(f, "mpBassAmount=%d\n", mpBassAmount);
-    fprintf(f, "mpBassRange=%d\n", mpBassRange);
-    fprintf(f, "mpFlagsSURROUND=%d\n", (mpFlags & 16) ? 1 : 0);
-    fprintf(f, "mpSurroundDepth=%d\n", mpSurroundDepth);
-    fprintf(f, "mpSurroundDelay=%d\n", mpSurroundDelay);
-    fprintf(f, "up2jump=%d\n", cfgUp2Jump ? 1 : 0);
+    for (int k = kSettingsBeforeBindings; k < kSettings; k++)
+        fprintf(f, "%s%d\n", settings[k].key, writtenSetting(&settings[k]));
     fprintf(f, "gfxsetting=%d\n", cfgScreen | (cfgScalingMethod * 16) | (cfgbpp != 16 ? 8 : 0));
     if (fclose(f) == 0)
         saveFileAtomically(filename(configFolder, "zeblon", "cfg"), text, textLength);

@@ -8,10 +8,37 @@ extern int cfgScreen;         // screen mode 0-4: full 640x480, full 1280x960, b
 extern int cfgScalingMethod;  // scaling method to store and to apply on the next window: 0 none .. 5 antialias
 extern int cfgbpp;            // colour depth to store, bits per pixel (16 or 24)
 extern int cfgUp2Jump;        // 1 when the up control also jumps
-extern int _mus_volume_100_;  // music volume, percent 0-100 (default 80)
-extern int _sfx_volume_100_;  // effect volume, percent 0-100 (default 60)
+extern int _mus_volume_100_;  // music volume, percent 0-100 (kDefaultMusicVolume)
+extern int _sfx_volume_100_;  // effect volume, percent 0-100 (kDefaultSfxVolume)
 extern int _mus_volume_;      // music volume on the mixer's 0-128 scale
 extern int _sfx_volume_;      // effect volume on the mixer's 0-128 scale
+
+const int kDefaultMusicVolume = 80;   // percent
+const int kDefaultSfxVolume = 60;     // percent
+
+// The settings of zeblon.cfg besides the bindings and the packed screen setting, one row each:
+// loadConfig, dumpConfig and the options page's reset walk this table.
+enum SettingRead {
+    READ_VOLUME,      // a percent 0..100; anything else reads as 100
+    READ_CHOICE,      // lo..hi; anything else reads as `other`
+    READ_FLAG_ON,     // 1 switches bit `other` of the variable on; a flag on by default stays on
+    READ_CLAMPED,     // clamped to lo..hi
+    READ_YES_NO,      // above 0 reads as 1, else 0
+};
+const int kNoReset = -1;      // the options page's reset leaves the setting as it is
+struct Setting {
+    const char *key;          // "name=" as written in the file
+    int *value;
+    int read;                 // SettingRead
+    int lo, hi;               // range of READ_CHOICE and READ_CLAMPED
+    int other;                // READ_CHOICE: the value for one out of range; READ_FLAG_ON: the bit
+    int reset;                // the options page's reset value, or kNoReset
+};
+const int kSettings = 15;
+extern const Setting settings[kSettings];   // in the order dumpConfig writes them (the two
+                                            // volumes first, then the bindings, then the rest)
+const int kSettingsBeforeBindings = 2;
+void resetSettings();         // every setting with a reset value back to it
 
 int keyID(int value, int current);                       // current when value is -1, else value
 void loadGfxConfig();                                    // early read of the packed screen setting

@@ -91,6 +91,38 @@ TEST_F(Config, FreshFileReadsBackWithTheMinimaOfTheClampedRanges) {
     EXPECT_EQ(START_BUTTON, 7);
 }
 
+// The settings table is what load and save walk: every row is written once, at a line start,
+// and a value inside its range read back from the file is the value written.
+TEST_F(Config, EverySettingsRowIsWrittenOnceAndReadsBack) {
+    for (int k = 0; k < kSettings; k++) {
+        const Setting &s = settings[k];
+        if (s.read == READ_FLAG_ON)
+            *s.value |= s.other;
+        else if (s.read == READ_VOLUME)
+            *s.value = 37;
+        else
+            *s.value = s.hi;
+    }
+    int expected[kSettings];
+    for (int k = 0; k < kSettings; k++)
+        expected[k] = settings[k].read == READ_FLAG_ON ? (*settings[k].value & settings[k].other) : *settings[k].value;
+    dumpConfig();
+    std::string text = readText(kCfgFile);
+    for (int k = 0; k < kSettings; k++) {
+        std::string line = std::string("\n") + settings[k].key;
+        size_t first = ("\n" + text).find(line);
+        EXPECT_NE(first, std::string::npos) << settings[k].key;
+        EXPECT_EQ(("\n" + text).find(line, first + 1), std::string::npos) << settings[k].key << " twice";
+    }
+    resetSettings();
+    mpFlags = 0;   // the flags can only be switched on by the file
+    loadConfig();
+    for (int k = 0; k < kSettings; k++) {
+        int got = settings[k].read == READ_FLAG_ON ? (*settings[k].value & settings[k].other) : *settings[k].value;
+        EXPECT_EQ(got, expected[k]) << settings[k].key;
+    }
+}
+
 TEST_F(Config, ChangedSettingsRoundTrip) {
     _mus_volume_100_ = 35;
     _sfx_volume_100_ = 0;

@@ -2,8 +2,11 @@
    and the heap allocations the presenting thread makes while frames are presented (the
    audio thread's are not counted).
 
-   Built by tools/bench into a shared object and loaded with LD_PRELOAD. It wraps
-   SDL_RenderPresent (every SDL renderer presents through it) and malloc, calloc, realloc.
+   Built by tools/bench into a shared object and loaded with LD_PRELOAD. It wraps the ways a
+   frame reaches the display: SDL_RenderPresent (a renderer's present) and
+   SDL_UpdateWindowSurface / SDL_UpdateWindowSurfaceRects (the picture made in the window
+   surface itself, whole or by bands; a frame that changed nothing sends nothing and is not
+   counted), and malloc, calloc, realloc.
    Environment:
      BENCH_SHIM_OUT    file the results are written to at exit (or at the first frame, see
                        below): "first_present_ns N", "frames N", "allocs_after_warmup N",
@@ -62,10 +65,7 @@ void *realloc(void *p, size_t n) {
     return __libc_realloc(p, n);
 }
 
-void SDL_RenderPresent(void *renderer) {
-    static void (*real)(void *) = 0;
-    if (!real) real = (void (*)(void *))dlsym(RTLD_NEXT, "SDL_RenderPresent");
-    real(renderer);
+static void presented(void) {
     frames++;
     if (!firstPresent) {
         struct timespec t;
@@ -80,4 +80,27 @@ void SDL_RenderPresent(void *renderer) {
             _exit(0);
         }
     }
+}
+
+void SDL_RenderPresent(void *renderer) {
+    static void (*real)(void *) = 0;
+    if (!real) real = (void (*)(void *))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+    real(renderer);
+    presented();
+}
+
+int SDL_UpdateWindowSurface(void *window) {
+    static int (*real)(void *) = 0;
+    if (!real) real = (int (*)(void *))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+    int r = real(window);
+    presented();
+    return r;
+}
+
+int SDL_UpdateWindowSurfaceRects(void *window, const void *rects, int count) {
+    static int (*real)(void *, const void *, int) = 0;
+    if (!real) real = (int (*)(void *, const void *, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+    int r = real(window, rects, count);
+    presented();
+    return r;
 }
