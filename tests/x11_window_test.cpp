@@ -106,11 +106,16 @@ struct Screen {
         if (withManager) {
             // A window mapped before the manager has taken the screen is managed as an old
             // window (framed, at its own place): wait until the manager announces itself.
-            manager.start({"openbox"}, "", display);
+            // A manager started beside many others on a loaded machine now and then gives up
+            // before it has the screen: it gets three starts of 10 s each.
             bool up = false;
-            for (int t = 0; t < 600 && !up; t++) {  // up to 30 s: a loaded machine starts it slowly
-                up = run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
-                if (!up) usleep(50000);
+            for (int attempt = 0; attempt < 3 && !up; attempt++) {
+                manager.stop();
+                manager.start({"openbox"}, "", display);
+                for (int t = 0; t < 200 && !up; t++) {
+                    up = run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+                    if (!up) usleep(50000);
+                }
             }
             if (!up) return -1;
             usleep(200000);  // its own start-up windows settled
