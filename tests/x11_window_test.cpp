@@ -20,6 +20,12 @@
 #include "main.h"
 #include "window_picture.h"
 
+// The in-process tests open SDL's X11 video, which starts D-Bus; libdbus keeps a buffer for
+// the life of the process that the leak checker of the sanitizer build would report.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 std::string buildFolder() {
@@ -80,7 +86,7 @@ struct Screen {
             if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
             std::string d = ":" + std::to_string(n);
             server.start({"Xvfb", d, "-screen", "0", size + "x24", "-nolisten", "tcp"}, "", "");
-            for (int t = 0; t < 100; t++) {
+            for (int t = 0; t < 300; t++) {  // up to 15 s
                 usleep(50000);
                 int status;
                 if (waitpid(server.pid, &status, WNOHANG) == server.pid) {  // the number was taken
@@ -102,7 +108,7 @@ struct Screen {
             // window (framed, at its own place): wait until the manager announces itself.
             manager.start({"openbox"}, "", display);
             bool up = false;
-            for (int t = 0; t < 200 && !up; t++) {
+            for (int t = 0; t < 600 && !up; t++) {  // up to 30 s: a loaded machine starts it slowly
                 up = run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
                 if (!up) usleep(50000);
             }
