@@ -653,7 +653,7 @@ static SDL_Surface *decodePalettedBitmap(const unsigned char *data, int length, 
     if (bits != 8 || compression != 0 || w <= 0 || h == 0) return nullptr;
     bool topDown = h < 0;
     if (topDown) h = -h;
-    if (w * h * BMP_MEMORY_PIXEL_BYTES > BMP_MAX_PIXEL_BYTES) return nullptr;
+    if (!bmpFitsMemory(w, h)) return nullptr;
     if (used == 0) used = kColours;
     if (used > kColours) return nullptr;
     long long rowBytes = (w + 3) & ~3LL;

@@ -50,9 +50,10 @@ int checkBitmap(const unsigned char *data, int length, char *reason)
         height = -height; // rows stored top down
     if (width <= 0 || height == 0)
         return 1; // the reader refuses empty pictures before it allocates
-    long long memoryBytes = width * height * BMP_MEMORY_PIXEL_BYTES;
-    if (memoryBytes > BMP_MAX_PIXEL_BYTES) {
-        snprintf(reason, BMP_REASON_BYTES, "picture of %lld x %lld pixels needs %lld bytes, above the %lld-byte limit",
+    if (!bmpFitsMemory(width, height)) {
+        // Both sides are below 2^31: the product of the three fits 64 unsigned bits.
+        unsigned long long memoryBytes = (unsigned long long)width * (unsigned long long)height * BMP_MEMORY_PIXEL_BYTES;
+        snprintf(reason, BMP_REASON_BYTES, "picture of %lld x %lld pixels needs %llu bytes, above the %lld-byte limit",
                  width, height, memoryBytes, BMP_MAX_PIXEL_BYTES);
         return 0;
     }

@@ -15,6 +15,10 @@ inline unsigned readLE32(const unsigned char *p) {
 
 const long long BMP_MAX_PIXEL_BYTES = 64LL * 1024 * 1024; // width x height x 4, bytes
 const int BMP_MEMORY_PIXEL_BYTES = 4;       // bytes a pixel takes at most in memory
+// 1 when a picture of w x h pixels (both above 0) keeps the memory bound; no product overflows.
+inline int bmpFitsMemory(long long w, long long h) {
+    return w > 0 && h > 0 && w <= BMP_MAX_PIXEL_BYTES / BMP_MEMORY_PIXEL_BYTES / h;
+}
 const int BMP_REASON_BYTES = 160;           // room for the longest reason text (pictures and effects)
 
 // 1 when the picture keeps the memory bound above and its pixel rows lie inside the length

@@ -139,6 +139,11 @@ TEST_F(GfxLoad, OversizedOrShortPicturesAreRefusedBeforeAnyPixelMemoryIsTaken) {
     cases.push_back({"tall, stored top down", b,
                      "picture of 4 x 2000000000 pixels needs 32000000000 bytes, above the 67108864-byte limit"});
     b = good;
+    putLE32(b, 18, 0x7fffffff);  // the widest and tallest a header can say: no product overflows
+    putLE32(b, 22, 0x7fffffff);
+    cases.push_back({"both sides 2^31 - 1", b,
+                     "picture of 2147483647 x 2147483647 pixels needs 18446744056529682436 bytes, above the 67108864-byte limit"});
+    b = good;
     b[28] = 0xff;  // 255 bits per pixel
     putLE32(b, 18, 4096);
     cases.push_back({"row", b, "pixel rows need 522240 bytes from offset 54 but the file has 102"});

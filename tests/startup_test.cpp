@@ -731,8 +731,11 @@ TEST_F(Program, OutputThatCannotBeWrittenIsAnError)
          std::string("Unable to write trace: t.txt: ") + kTooLarge},
         {"level starts to a full disk", "ZEBLON_LEVEL_STARTS=/dev/full", "-w -timedemo '" + level2 + "'", 1,
          std::string("Unable to write level starts: /dev/full: ") + kFull},
+        {"level starts to a FIFO nobody reads", "ZEBLON_LEVEL_STARTS=starts.fifo", "-w -timedemo '" + level2 + "'",
+         1, "Unable to write level starts: starts.fifo: No such device or address"},
         {"screenshot cut by a size limit", "ulimit -f 8;", "-t -timedemo shot.demo", 0, "timedemo: "},
     };
+    ASSERT_EQ(mkfifo("starts.fifo", 0644), 0);
     // Saving the level before level 2 lets its demo CONTINUE there.
     const unsigned char save[4] = {0x12, 1 ^ 0x34, 0x34, 1 ^ 0x12};
     for (const Case &c : cases) {

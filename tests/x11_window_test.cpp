@@ -20,6 +20,12 @@
 #include "main.h"
 #include "window_picture.h"
 
+// The in-process tests open SDL's X11 video, which starts D-Bus; libdbus keeps a buffer for
+// the life of the process that the leak checker of the sanitizer build would report.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 std::string buildFolder() {
@@ -80,7 +86,7 @@ struct Screen {
             if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
             std::string d = ":" + std::to_string(n);
             server.start({"Xvfb", d, "-screen", "0", size + "x24", "-nolisten", "tcp"}, "", "");
-            for (int t = 0; t < 100; t++) {
+            for (int t = 0; t < 300; t++) {  // up to 15 s
                 usleep(50000);
                 int status;
                 if (waitpid(server.pid, &status, WNOHANG) == server.pid) {  // the number was taken
@@ -100,11 +106,16 @@ struct Screen {
         if (withManager) {
             // A window mapped before the manager has taken the screen is managed as an old
             // window (framed, at its own place): wait until the manager announces itself.
-            manager.start({"openbox"}, "", display);
+            // A manager started beside many others on a loaded machine now and then gives up
+            // before it has the screen: it gets three starts of 10 s each.
             bool up = false;
-            for (int t = 0; t < 200 && !up; t++) {
-                up = run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
-                if (!up) usleep(50000);
+            for (int attempt = 0; attempt < 3 && !up; attempt++) {
+                manager.stop();
+                manager.start({"openbox"}, "", display);
+                for (int t = 0; t < 200 && !up; t++) {
+                    up = run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+                    if (!up) usleep(50000);
+                }
             }
             if (!up) return -1;
             usleep(200000);  // its own start-up windows settled
