@@ -294,6 +294,17 @@ const FlatToMend kFlatToMend[] = {
     {26, 87}, {28, 88}, {29, 82}, {31, 67}, {32, 78}, {33, 73},
 };
 
+// A level's source name ("level07"; "test" for the test course) and its map from assets/maps.
+std::string sourceName(int n) {
+    char name[32];
+    snprintf(name, sizeof name, n < 0 ? "test" : "level%02d", n);
+    return name;
+}
+int readSource(int n, Level *lv) {
+    std::string name = sourceName(n);
+    return readLevel(sourceDir() + "/assets/maps/" + name + ".txt", name, lv);
+}
+
 class Visibility : public ::testing::TestWithParam<int> {
 protected:
     char here[4096];
@@ -636,10 +647,9 @@ protected:
 
 TEST_P(Visibility, NoMonsterThatHurtsCanGoUnseen) {
     int n = GetParam();
-    char name[32];
-    snprintf(name, sizeof name, n < 0 ? "test" : "level%02d", n);
+    std::string name = sourceName(n);
     Level lv;
-    ASSERT_EQ(readLevel(sourceDir() + "/assets/maps/" + name + ".txt", name, &lv), 0) << name;
+    ASSERT_EQ(readSource(n, &lv), 0) << name;
     std::string problems;
     EXPECT_EQ(check(lv, &problems), 0) << name << ": monsters that can hurt the hero unseen:"
                                        << problems;
@@ -647,12 +657,11 @@ TEST_P(Visibility, NoMonsterThatHurtsCanGoUnseen) {
 
 TEST_P(Visibility, EveryDropLandsNearOnlyWhatWasSeen) {
     int n = GetParam();
-    char name[32];
-    snprintf(name, sizeof name, n < 0 ? "test" : "level%02d", n);
+    std::string name = sourceName(n);
     Level lv;
     if (n < 1)
         return;                                  // the test course is the tests' own ground
-    ASSERT_EQ(readLevel(sourceDir() + "/assets/maps/" + name + ".txt", name, &lv), 0) << name;
+    ASSERT_EQ(readSource(n, &lv), 0) << name;
     std::vector<Pending> mended;
     for (const Pending &p : kDropsToMend)
         if (p.level == n)
@@ -667,22 +676,20 @@ TEST_P(Visibility, EveryDropLandsNearOnlyWhatWasSeen) {
 
 TEST_P(Visibility, NothingThatMattersHidesUnderTheHungerBar) {
     int n = GetParam();
-    char name[32];
-    snprintf(name, sizeof name, n < 0 ? "test" : "level%02d", n);
+    std::string name = sourceName(n);
     Level lv;
-    ASSERT_EQ(readLevel(sourceDir() + "/assets/maps/" + name + ".txt", name, &lv), 0) << name;
+    ASSERT_EQ(readSource(n, &lv), 0) << name;
     std::string problems;
     EXPECT_EQ(barProblems(lv, &problems), 0) << name << ":" << problems;
 }
 
 TEST_P(Visibility, TheGroundChangesHeightAlongTheWay) {
     int n = GetParam();
-    char name[32];
-    snprintf(name, sizeof name, n < 0 ? "test" : "level%02d", n);
+    std::string name = sourceName(n);
     Level lv;
     if (n < 1 || n == 34)
         return;                                  // the test course; the boss arena is one hall
-    ASSERT_EQ(readLevel(sourceDir() + "/assets/maps/" + name + ".txt", name, &lv), 0) << name;
+    ASSERT_EQ(readSource(n, &lv), 0) << name;
     int row = 0;
     int share = flatShare(lv, &row);
     int allowed = kMaxFlatShare;
@@ -695,9 +702,7 @@ TEST_P(Visibility, TheGroundChangesHeightAlongTheWay) {
 }
 
 std::string levelName(const ::testing::TestParamInfo<int> &info) {
-    char name[32];
-    snprintf(name, sizeof name, info.param < 0 ? "test" : "level%02d", info.param);
-    return name;
+    return sourceName(info.param);
 }
 
 // Level 0 is the title (no hero); -1 is the test course.
