@@ -1,7 +1,6 @@
 // demo.cpp -- demo recording and playback, the frame trace and screenshots
 #include "demo.h"
 
-#include <SDL2/SDL.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -34,14 +33,14 @@ static int demoIsPlaying = 0;
 static int demoIsTimed = 0;
 static int demoHasSeed = 0;
 static unsigned demoSeedValue = 0;
-static Uint64 demoClockStart = 0;    // performance counter at the first read or frame
+static double demoClockStart = 0;    // clockSeconds() at the first read or frame
 static FILE *traceFile = nullptr;
 static const char *tracePath = "";
 
 void startDemoClock()
 {
     if (demoClockStart == 0)
-        demoClockStart = SDL_GetPerformanceCounter();
+        demoClockStart = clockSeconds();
 }
 
 // The recording cannot take its bytes: closed (nothing more is written to it) and the run
@@ -407,8 +406,7 @@ void demoFinish()
     if (demoIsPlaying && demoIsTimed) {
         double seconds = 0;
         if (demoClockStart != 0)
-            seconds = (double)(SDL_GetPerformanceCounter() - demoClockStart) /
-                      (double)SDL_GetPerformanceFrequency();
+            seconds = clockSeconds() - demoClockStart;
         double fps = seconds > 0 ? framesPresented / seconds : 0;
         printf("timedemo: %d frames, %.3f s, %.1f fps\n", framesPresented, seconds, fps);
         fflush(stdout);
@@ -488,8 +486,8 @@ int saveScreenshot()
         next = n + 1;
         // Written through our own stream, so that every failed write and the close are seen:
         // a full disk loses the picture (and says so in the log), never leaves half of one.
-        SDL_RWops *rw = SDL_RWFromFP(f, SDL_FALSE);
-        int ok = rw && SDL_SaveBMP_RW(gfxShownPicture(), rw, 1) == 0;
+        const char *library = "";
+        int ok = gfxWriteShownPicture(f, &library) == 0;
         int why = errno;
         if (ok && (ferror(f) || fflush(f) != 0)) {
             ok = 0;
@@ -501,7 +499,7 @@ int saveScreenshot()
         }
         if (!ok) {
             remove(path);
-            logLine("screenshot not saved: %s: %s", path, why ? strerror(why) : SDL_GetError());
+            logLine("screenshot not saved: %s: %s", path, why ? strerror(why) : library);
             return -1;
         }
 #ifdef __EMSCRIPTEN__

@@ -98,3 +98,8 @@ void controlFPS()
     }
     lastFrameEnd = monotonicNs();
 }
+
+double clockSeconds()
+{
+    return (double)SDL_GetPerformanceCounter() / (double)SDL_GetPerformanceFrequency();
+}

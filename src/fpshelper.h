@@ -14,5 +14,6 @@ void initFPS();     // at the start of every screen or blocking loop
 // At the end of every frame: when presentation did not already wait for the retrace, waits
 // out the rest of the frame (1/60 s, 1/50 s with -50HZ) by the clock.
 void controlFPS();
+double clockSeconds(); // a steady clock, in seconds from an arbitrary start (timed demos)
 
 #endif

@@ -414,6 +414,14 @@ SDL_Surface *gfxShownPicture() {
     return shownHeld && shownCopy ? shownCopy : screen;
 }
 
+int gfxWriteShownPicture(FILE *f, const char **why) {
+    SDL_RWops *rw = SDL_RWFromFP(f, SDL_FALSE);
+    if (rw && SDL_SaveBMP_RW(gfxShownPicture(), rw, 1) == 0)
+        return 0;
+    *why = SDL_GetError();
+    return -1;
+}
+
 int gfxPictureFactor(int windowWidth, int windowHeight) {
     int across = windowWidth / kScreenWidth, down = windowHeight / kScreenHeight;
     return across < down ? across : down;

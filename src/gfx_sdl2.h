@@ -3,6 +3,7 @@
 #define GFX_SDL2_H
 
 #include <SDL2/SDL.h>
+#include <cstdio>
 
 #include "Scaling.h"
 
@@ -72,6 +73,9 @@ void gfxAntialias2x();          // the antialias filter of method 5: screen (320
 // first frame is drawn, and holds a copy of the shown picture first, kept until the next present.
 void gfxHoldShownPicture();     // copies screen, the picture last presented, until the next flipScreen
 SDL_Surface *gfxShownPicture(); // the held copy while there is one, else screen (F12 saves this)
+// Writes gfxShownPicture() as a BMP into f (left open: the caller checks its writes and close);
+// 0 ok, -1 with the library's reason in *why.
+int gfxWriteShownPicture(FILE *f, const char **why);
 
 // ---- surfaces, sprites and block images ----
 
