@@ -12,7 +12,7 @@
 #include "debug.h"
 #include "files.h"
 #include "gamestate.h"
-#include "keyhelper_sdl2.h"
+#include "demo.h"
 #include "winqva.h"
 
 int fs = 1;

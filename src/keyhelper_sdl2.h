@@ -1,8 +1,8 @@
-// keyhelper_sdl2.h -- input polling, demos and control bindings
+// keyhelper_sdl2.h -- input polling, pads and control bindings
 #ifndef KEYHELPER_SDL2_H
 #define KEYHELPER_SDL2_H
 
-// ==== input polling, demos [foundation] ====
+// ==== input polling [foundation] ====
 #include <cstdio>
 
 // The eight controls, as bits of lastKey and values of lastKeyTyped.
@@ -18,6 +18,8 @@ enum InputBits {
 };
 
 const int kStickThreshold = 31000;    // pad axis deflection (of 32767) that counts as a direction
+const int kScancodes = 512;           // SDL_NUM_SCANCODES: key scancodes lie in 0..511
+const int kPadButtons = 256;          // pad button numbers arrive as one byte
 const int kScreenshotKey = 69;        // SDL_SCANCODE_F12: saves the frame, never reaches the game
 
 extern int lastKey;        // InputBits held now; never left with right, nor up with down
@@ -86,30 +88,9 @@ void clearHeldInput();     // forgets held keys and buttons and events not yet f
 // them, whatever lastKey says; the level start gives them back after its freeze.
 int heldDirections();
 
-// Demos, trace and screenshots. A tick is one read of the platform's input (each checkInput
-// and each waitKeyUp round); a recorded demo holds every event read, stamped with its tick.
+// A tick is one read of the platform's input (each checkInput and each waitKeyUp round); a
+// recorded demo holds every event read, stamped with its tick (demo.h).
 extern int inputTick;              // reads of the input so far
-extern int framesPresented;        // frames presented so far
-extern const char *runningScreen;  // name of the running screen, written to the trace
-// Each returns 0 when ready; a demo that cannot be read or is malformed is fatal (error()).
-int demoRecordOpen(const char *path);      // -record: write every event read to path
-int demoPlayOpen(const char *path, int timed); // -playdemo (timed 0) / -timedemo (timed 1)
-int traceOpen(const char *path);           // -trace: one line per presented frame
-int demoSeed(unsigned *seed);              // 1 and *seed while a demo is played (0 without a seed line)
-void demoSetSeed(unsigned seed);           // the seed in use, written to a recorded demo
-int demoPlaying();                         // 1 while a demo is replayed
-int demoTimed();                           // 1 while a demo is replayed without frame limit
-// The audio thread decides when the jingle stops: the answer is recorded as its own event
-// and, in playback, taken from the demo. live = MP_PlayingMusic(); returns what the game uses.
-int demoMusicPlaying(int live);
-void demoFinish();                         // ends the demo options as at the demo's end: exit 0
-// After every presented frame (called by flipScreen): the trace line. Trace columns are separated by one blank; the
-// header names them: "tick frame screen", then traceGameState(f, 1), whose every column
-// (name in the header, value in a line) is written as one blank and the text, no newline.
-void framePresented();
-// Saves the picture on display now (gfxShownPicture) as "screenshots/zeblon-NNNN.bmp" (F12, when
-// its press is read); 0 ok, -1 failure
-int saveScreenshot();
 
 // The open pad is read through SDL's game-controller database when it knows the pad (built-in
 // mappings, SDL_GAMECONTROLLERCONFIG, gamecontrollerdb.txt in the working directory): its
@@ -124,7 +105,7 @@ void padClose();                // closes joystick and its mapping; joystick bec
 void padOpenMapping();    // after joystick is opened; an unknown pad stays raw
 void padCloseMapping();   // before joystick is closed
 int padMapped();          // 1 while the open pad is read through its mapping
-// ==== end input polling, demos [foundation] ====
+// ==== end input polling [foundation] ====
 
 // ==== control binding [menus] ====
 extern int cfgStatus;        // 1 while a binding sequence runs on the options page

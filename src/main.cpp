@@ -12,6 +12,7 @@
 #include "fpshelper.h"
 #include "game.h"
 #include "gfx_sdl2.h"
+#include "demo.h"
 #include "keyhelper_sdl2.h"
 #include "screen.h"
 #include "sound.h"

@@ -3,6 +3,7 @@
 
 #include "fpshelper.h"
 #include "gfx_sdl2.h"
+#include "demo.h"
 #include "keyhelper_sdl2.h"
 #include "opensourcescreen.h"
 #include "zormscreen.h"

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include "gfx_sdl2.h"
+#include "demo.h"
 #include "keyhelper_sdl2.h"
 #include "sound.h"
 

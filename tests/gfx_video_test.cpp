@@ -3,6 +3,7 @@
 
 #include "gfx_sdl2.h"
 #include "gfx_testkit.h"
+#include "demo.h"
 #include "keyhelper_sdl2.h"
 #include "main.h"
 #include "Scaling.h"

@@ -110,6 +110,7 @@ int runWithFileLimit(Interrupt how, long limit, Fn fn) {
 
 #include "debug.h"
 #include "game.h"
+#include "demo.h"
 #include "keyhelper_sdl2.h"
 #include "main.h"
 #include "menu.h"

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "demo.h"
 #include "keyhelper_sdl2.h"
 #include "main.h"
 #include "menu.h"

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "fpshelper.h"
+#include "demo.h"
 #include "keyhelper_sdl2.h"
 #include "main.h"
 #include "menu.h"

@@ -3,6 +3,7 @@
 // event it holds is folded into the input state (keys, pad, mouse positions mapped onto the
 // screen) as in the game.
 #include "fuzzkit.h"
+#include "demo.h"
 #include "keyhelper_sdl2.h"
 #include "main.h"
 
