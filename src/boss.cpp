@@ -2,6 +2,7 @@
 #include "boss.h"
 
 #include "debug.h"
+#include "defines.h"
 #include "gfx_sdl2.h"
 #include "gamestate.h"
 #include "sound.h"
@@ -19,7 +20,7 @@ const int kBossWakeDistance = 159;  // hero within this many pixels wakes the wa
 const int kBossBiteDamage = 29760;  // a fifth of a full hunger meter
 const int kBossStep = 2;            // pixels per frame on each axis
 const int kHeroHurtFrames = 100;
-const int kEggKind = 10;            // the runners it drops
+const int kEggKind = MON_RUNNER;    // the runners it drops
 
 // The route, as positions of the boss's top-left corner, ended by (-1, -1). All even, as the
 // boss moves in steps of 2: from an odd start it never meets a point exactly and hovers there.

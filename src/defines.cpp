@@ -119,19 +119,19 @@ const int trap[4] = { 87, 87, 105, 105 };
 // ==== monster kinds [actors] ====
 // Touches take a fifth (29760) or a half (74400) of the full hunger meter (148800).
 const MonsterKind monsterKinds[kMonsterKinds] = {
-    //damage falls wall ground
-    { 29760,  0,    1,   0 },  // 0 unknown kind
-    { 29760,  1,    1,   1 },  // 1 walker
-    { 29760,  1,    1,   1 },  // 2 spiky walker
-    { 74400,  0,    1,   0 },  // 3 bat
-    { 29760,  0,    1,   0 },  // 4 stomped bat (harmless: it stands)
-    { 29760,  0,    1,   0 },  // 5 crawler
-    { 74400,  1,    1,   1 },  // 6 fast walker
-    { 29760,  0,    0,   0 },  // 7 chicken
-    { 29760,  0,    1,   1 },  // 8 jumper
-    { 29760,  0,    1,   1 },  // 9 bobbing spike (tests at its home row)
-    { 29760,  1,    1,   0 },  // 10 boss's runner
-    { 29760,  0,    0,   1 },  // 11 big chicken escaping
+    //dx stomp setAux aux tick frame0 random score damage falls wall ground home
+    { -1,  0,    0,    0,   0,   0,     0,      0,   29760,  0,    1,   0,     0 },  // 0 unknown kind
+    { -1,  1,    0,    0,   0,   0,     0,     20,   29760,  1,    1,   1,     0 },  // 1 walker
+    { -1,  0,    0,    0,   0,   0,     0,      0,   29760,  1,    1,   1,     0 },  // 2 spiky walker
+    { -1,  1,    0,    0,   0,   0,     0,     20,   74400,  0,    1,   0,     0 },  // 3 bat
+    { -1,  0,    0,    0,   0,   0,     0,      0,   29760,  0,    1,   0,     0 },  // 4 stomped bat (made from a bat with dx 0)
+    { -1,  0,    0,    0,   0,   0,     0,      0,   29760,  0,    1,   0,     0 },  // 5 crawler
+    { -2,  1,    1,   -2,   0,   0,     0,     20,   74400,  1,    1,   1,     0 },  // 6 fast walker
+    {  0,  1,    1,    0,   0,   0,     0,      0,   29760,  0,    0,   0,     0 },  // 7 chicken (not hurt by a stomp)
+    {  0,  0,    0,    0,  -1,   0,     0,      0,   29760,  0,    1,   1,     0 },  // 8 jumper: odd ticks in its first jump
+    { -1,  0,    0,    0,   0,   0,     0,      0,   29760,  0,    1,   1,     1 },  // 9 bobbing spike
+    { -1,  1,    0,    0,   0,   0,     1,      0,   29760,  1,    1,   0,     0 },  // 10 boss's runner: removed, no points
+    {  0,  0,    0,    0,   0,   1,     0,      0,   29760,  0,    0,   1,     0 },  // 11 big chicken escaping
 };
 static_assert(sizeof(monsterKinds) / sizeof(monsterKinds[0]) == kMonsterKinds, "one row per kind");
 
@@ -146,19 +146,19 @@ const ChickenLook chickenLooks[kChickenLooks] = {
 static_assert(sizeof(chickenLooks) / sizeof(chickenLooks[0]) == kChickenLooks, "look table size");
 
 const SpawnCode spawnCodes[kSpawnCodes] = {
-    //code kind chicken after
-    {   9,  1,  0,    0 },  // walker
-    {  13,  2,  0,    0 },  // spiky walker
-    {  33,  3,  0,    0 },  // bat
-    {  53,  5,  0,  162 },  // crawler, leaves its track
-    {  67,  6,  0,    0 },  // fast walker
-    { 121,  6,  0,    0 },  // fast walker (right-facing picture)
-    {  77,  7,  1,    0 },  // chicken
-    {  79,  7,  1,    0 },  // chicken on the level end (normally taken by the loader)
-    {  78, 11,  1,    0 },  // big chicken escape
-    { 140,  9,  0,  162 },  // bobbing spike, leaves its track
-    { 210,  8,  0,    0 },  // jumper
-    {  87,  0,  0,   86 },  // trap cell becomes its resting block
+    //code kind          chicken after
+    {   9, MON_WALKER,      0,    0 },  // walker
+    {  13, MON_SPIKY,       0,    0 },  // spiky walker
+    {  33, MON_BAT,         0,    0 },  // bat
+    {  53, MON_CRAWLER,     0,  162 },  // crawler, leaves its track
+    {  67, MON_FAST_WALKER, 0,    0 },  // fast walker
+    { 121, MON_FAST_WALKER, 0,    0 },  // fast walker (right-facing picture)
+    {  77, MON_CHICKEN,     1,    0 },  // chicken
+    {  79, MON_CHICKEN,     1,    0 },  // chicken on the level end (normally taken by the loader)
+    {  78, MON_BIG_CHICKEN, 1,    0 },  // big chicken escape
+    { 140, MON_BOBBER,      0,  162 },  // bobbing spike, leaves its track
+    { 210, MON_JUMPER,      0,    0 },  // jumper
+    {  87, MON_NONE,        0,   86 },  // trap cell becomes its resting block
 };
 static_assert(sizeof(spawnCodes) / sizeof(spawnCodes[0]) == kSpawnCodes, "spawn table size");
 
@@ -171,7 +171,7 @@ const int krack[16] = {
     180, 181, 182, 183, 0, 0, 0, 0,  // type 2: crumbling ground
 };
 const int shine[5] = { 80, 100, 120, 20, 20 };
-const int newMonsters[4] = { 1, 3, 6, 2 };
+const int newMonsters[4] = { MON_WALKER, MON_BAT, MON_FAST_WALKER, MON_SPIKY };
 
 const AnimType animTypes[kAnimTypes] = {
     //len end

@@ -39,14 +39,40 @@ extern const int trap[4];                         // images of the animated trap
 // ==== end blocks, levels, sine [world] ====
 
 // ==== monster kinds [actors] ====
-// How a kind moves and what its touch costs. Kinds outside the table act like row 0.
+// The kinds of monster. The numbers are stored in maps' spawn rules, demos and traces: never
+// renumber them.
+enum MonsterKindId {
+    MON_NONE = 0,          // no monster (a spawn code that places none); unknown kinds act like it
+    MON_WALKER = 1,        // walks and falls; flattened when stomped
+    MON_SPIKY = 2,         // spiky walker: cannot be stomped
+    MON_BAT = 3,           // flies level; a stomp turns it into MON_STOMPED_BAT
+    MON_STOMPED_BAT = 4,   // the short dying picture of a stomped bat
+    MON_CRAWLER = 5,       // crawls along its track at a changing speed
+    MON_FAST_WALKER = 6,   // walks at 2; a stomp stuns it
+    MON_CHICKEN = 7,       // the chicken the hero chases
+    MON_JUMPER = 8,        // jumps up out of its place at intervals
+    MON_BOBBER = 9,        // bobbing spike on its track
+    MON_RUNNER = 10,       // the runners the boss drops
+    MON_BIG_CHICKEN = 11,  // the chicken's escape at a level's end
+    kMonsterKinds          // table rows
+};
+
+// How a kind starts, moves and what its touch costs. Kinds outside the table act like row 0.
 struct MonsterKind {
+    int dx;             // starting step, pixels per frame (negative: left)
+    int stompable;      // starting stompable: 1 a hero falling onto it stomps it
+    int setsAux;        // 1: aux starts at startAux; 0: aux keeps what the entry held
+    int startAux;       // starting aux when setsAux
+    int startTick;      // starting tick
+    int resetsFrame;    // 1: frame starts at 0; 0: frame keeps what the entry held
+    int randomTimers;   // 1: life 255 + (rand & 1023), then aux 25 + (rand & 63)
+    int stompScore;     // points for a stomp (the fast walker's first stomp only)
     int damage;         // energyLeft taken by a touch (full meter 148800)
     int falls;          // 1: pulled down by gravity
     int wallTest;       // 1: turns at walls and at the map's ends
     int groundTest;     // 1: turns where the ground ends ahead
+    int homeRow;        // 1: walls and ground are tested at homeY, not y
 };
-const int kMonsterKinds = 12;                          // kinds 1..11; row 0 for unknown kinds
 extern const MonsterKind monsterKinds[kMonsterKinds];
 
 // Pictures of an alarmed chicken while it looks round before running.
@@ -68,9 +94,9 @@ const int kSpawnCodes = 12;
 extern const SpawnCode spawnCodes[kSpawnCodes];
 
 // Monster pictures (block image numbers), indexed by (tick / 6) & 3.
-extern const int blobbas[4];   // kind 1 walking
-extern const int bat[4];       // kind 3
-extern const int chicken[4];   // kind 7 fleeing
+extern const int blobbas[4];   // MON_WALKER walking
+extern const int bat[4];       // MON_BAT
+extern const int chicken[4];   // MON_CHICKEN fleeing
 
 // Effect frame tables (map codes).
 extern const int krack[16];       // types 1 and 2, index (type - 1) * 8 + count / 8

@@ -897,7 +897,6 @@ Anim aos[kMaxAnims];
 
 const int kPlayHeight = 240;      // pixels of the playfield, rows 0..14
 const int kHurtFrames = 100;      // hero's immunity after a touch
-const int kStompScore = 20;
 
 // ---- effects ----------------------------------------------------------------------------------
 
@@ -1035,44 +1034,20 @@ void setMonster(int m, int x, int y, int kind) {
     p->homeY = y;
     p->kind = kind;
     p->active = 1;
-    p->dx = -1;
     p->fall = 0;
-    p->tick = 0;
     p->life = 0;
+    const MonsterKind *k = &monsterKinds[(kind >= 1 && kind < kMonsterKinds) ? kind : MON_NONE];
+    p->dx = k->dx;
+    p->stompable = k->stompable;
+    p->tick = k->startTick;
     // aux and frame stay as the entry last had them unless the kind uses them.
-    switch (kind) {
-    case 6:
-        p->dx = -2;
-        p->aux = -2;
-        p->stompable = 1;
-        break;
-    case 1:
-    case 3:
-        p->stompable = 1;
-        break;
-    case 7:
-        p->aux = 0;
-        p->dx = 0;
-        p->stompable = 1;
-        break;
-    case 8:
-        p->dx = 0;
-        p->stompable = 0;
-        p->tick = -1;  // odd ticks in its first jump, even ones afterwards
-        break;
-    case 10:
-        p->stompable = 1;
-        p->life = 255 + (gameRandom() & 1023);
-        p->aux = 25 + (gameRandom() & 63);
-        break;
-    case 11:
-        p->dx = 0;
+    if (k->setsAux)
+        p->aux = k->startAux;
+    if (k->resetsFrame)
         p->frame = 0;
-        p->stompable = 0;
-        break;
-    default:
-        p->stompable = 0;
-        break;
+    if (k->randomTimers) {
+        p->life = 255 + (gameRandom() & 1023);  // two draws of the shared generator, in this order
+        p->aux = 25 + (gameRandom() & 63);
     }
 }
 
@@ -1125,7 +1100,7 @@ static int monsterSolidAt(int px, int py) {
 }
 
 static const MonsterKind *kindOf(const Monster *m) {
-    return &monsterKinds[(m->kind >= 1 && m->kind < kMonsterKinds) ? m->kind : 0];
+    return &monsterKinds[(m->kind >= 1 && m->kind < kMonsterKinds) ? m->kind : MON_NONE];
 }
 
 static void chickenFlees(Monster *m) {
@@ -1138,10 +1113,10 @@ static void chickenFlees(Monster *m) {
 
 // Horizontal movement: turns at walls and, for walkers, at ledges. Only on a row boundary.
 static void moveMonster(Monster *m, int right) {
-    int rowY = m->kind == 9 ? m->homeY : m->y;
+    int rowY = kindOf(m)->homeRow ? m->homeY : m->y;
     if (m->dx == 0 || (rowY & 15) != 0) {
         // A flattened walker lies still and vanishes after 120 frames.
-        if (m->kind == 1 && m->tick == 120)
+        if (m->kind == MON_WALKER && m->tick == 120)
             m->active = 0;
         return;
     }
@@ -1186,7 +1161,7 @@ static void dropMonster(Monster *m, int right) {
         land = monsterSolidAt(m->x + 15, foot);
 
     // The fast walker strides over a one-tile hole when the ground goes on ahead.
-    if (!land && m->kind == 6 && m->dx != 0 && (m->x & 15) == 0 && (m->y & 15) == 0) {
+    if (!land && m->kind == MON_FAST_WALKER && m->dx != 0 && (m->x & 15) == 0 && (m->y & 15) == 0) {
         int nx = m->dx > 0 ? m->x + 16 : m->x - 1;
         if (!(m->dx < 0 && m->x == 0) && nx < right && nx >= 0) {
             int bodyFree = !monsterSolidAt(nx, m->y);
@@ -1242,12 +1217,12 @@ static void bigChickenStep(Monster *m) {
 // The kind's own motion after walking and falling.
 static void kindStep(Monster *m, Figure *fig) {
     switch (m->kind) {
-    case 5: {
+    case MON_CRAWLER: {
         int speed = (sinusWave[m->tick & 127] >> 5) + 1;  // 2 in the middle of each 128 frames
         m->dx = m->dx < 0 ? -speed : speed;
         break;
     }
-    case 7: {
+    case MON_CHICKEN: {
         int d = m->x - fig->x;
         if (d <= 112 && m->aux == 0) {
             m->tick = 0;
@@ -1259,7 +1234,7 @@ static void kindStep(Monster *m, Figure *fig) {
             m->active = 0;  // ran off the right edge of the screen
         break;
     }
-    case 8: {
+    case MON_JUMPER: {
         m->tick = (m->tick + 1) & 255;  // two ticks per frame
         m->aux = fig->x == m->x ? 0 : (fig->x < m->x ? 1 : -1);
         int t = m->tick & 127;
@@ -1279,10 +1254,10 @@ static void kindStep(Monster *m, Figure *fig) {
         }
         break;
     }
-    case 9:
+    case MON_BOBBER:
         m->y = m->homeY - (sinusWave[m->tick & 127] >> 2);
         break;
-    case 10:
+    case MON_RUNNER:
         if (m->tick >= m->aux) {
             if ((gameRandom() & 31) <= 6)
                 m->dx = fig->x >= m->x ? 1 : -1;
@@ -1293,7 +1268,7 @@ static void kindStep(Monster *m, Figure *fig) {
         if (m->life <= 0)
             m->active = 0;
         break;
-    case 11:
+    case MON_BIG_CHICKEN:
         bigChickenStep(m);
         break;
     default:
@@ -1305,36 +1280,36 @@ static void kindStep(Monster *m, Figure *fig) {
 static void touchHero(Monster *m, Figure *fig) {
     if (!fig->active || fig->dying || fig->toiletState == TOILET_SITTING)
         return;
-    if ((m->dx == 0 && m->kind != 8) || !m->active)
+    if ((m->dx == 0 && m->kind != MON_JUMPER) || !m->active)
         return;
     int hx = fig->x;
     int hy = fig->y;
     if (m->stompable && fig->vy > 7 && hx >= m->x - 15 && hx <= m->x + 16 &&
         hy >= m->y - 15 && hy <= m->y - 1) {
         switch (m->kind) {
-        case 1:
+        case MON_WALKER:
             m->dx = 0;
             m->tick = 0;
             playSFX(SFX_STOMP);
-            addScore(kStompScore);
+            addScore(kindOf(m)->stompScore);
             break;
-        case 3:
+        case MON_BAT:
             playSFX(SFX_STOMP);
             m->tick = 0;
             m->dx = 0;
-            m->kind = 4;
-            addScore(kStompScore);
+            addScore(kindOf(m)->stompScore);  // the bat's points, before it turns
+            m->kind = MON_STOMPED_BAT;
             break;
-        case 6:
+        case MON_FAST_WALKER:
             playSFX(SFX_STOMP);
             m->life += 1;
             m->aux = m->dx;
             m->tick = 0;
             m->dx = 0;
             if (m->life == 1)  // points for the first stomp only
-                addScore(kStompScore);
+                addScore(kindOf(m)->stompScore);
             break;
-        case 10:
+        case MON_RUNNER:
             playSFX(SFX_STOMP);
             m->aux = m->dx;
             m->tick = 0;
@@ -1388,11 +1363,11 @@ void updateMonsters(Figure *fig) {
 
         // 6. ageing: a stunned fast walker recovers the other way, a dying bat vanishes
         if (m->tick > 225) {
-            if (m->kind == 6 && m->dx == 0)
+            if (m->kind == MON_FAST_WALKER && m->dx == 0)
                 m->dx = -m->aux;
-            if (m->kind == 4)
+            if (m->kind == MON_STOMPED_BAT)
                 m->active = 0;
-        } else if (m->tick >= 12 && m->kind == 4) {
+        } else if (m->tick >= 12 && m->kind == MON_STOMPED_BAT) {
             m->active = 0;
         }
 
@@ -1432,7 +1407,7 @@ static void chickenShownFrame(Monster *m) {
 
 // 1 for a big escaping chicken, drawn from the boss sheet.
 static int bigChickenShown(const Monster *m) {
-    return m->active && m->kind == 11 && m->frame != 0;
+    return m->active && m->kind == MON_BIG_CHICKEN && m->frame != 0;
 }
 
 // Pictures from the boss sheet in a shown frame: the big chickens and the boss.
@@ -1445,7 +1420,7 @@ static int sheetPictures() {
 
 void animateActors() {
     for (int i = 0; i < kMaxMonsters; i++)
-        if (monst[i].active && monst[i].kind == 7)
+        if (monst[i].active && monst[i].kind == MON_CHICKEN)
             chickenShownFrame(&monst[i]);
     for (int i = 0; i < pcount && i < kMaxPlatforms; i++)
         platforms[i].frame = (platforms[i].frame + 1) & 15;
@@ -1455,39 +1430,39 @@ void animateActors() {
 // Block image of the monster this frame, or -1 when it is not drawn.
 static int monsterPicture(const Monster *m) {
     switch (m->kind) {
-    case 1:
+    case MON_WALKER:
         if (m->dx != 0)
             return blobbas[(m->tick / 6) & 3];
         if (m->tick <= 63 || (m->tick & 8))
             return 12;  // flattened; blinks in its last frames
         return -1;
-    case 2:
+    case MON_SPIKY:
         return 14 + m->dx + ((m->tick >> 3) & 1);
-    case 3:
+    case MON_BAT:
         return bat[(m->tick / 6) & 3];
-    case 4:
+    case MON_STOMPED_BAT:
         return 35 + m->tick / 4;
-    case 5:
+    case MON_CRAWLER:
         return 54 + ((m->tick / 15) & 1) + (m->dx > 0 ? 1 : -1);
-    case 6:
+    case MON_FAST_WALKER:
         if (m->dx > 0)
             return 121 + ((m->tick >> 2) & 3);
         if (m->dx < 0)
             return 144 - ((m->tick >> 2) & 3);
         return m->tick <= 185 ? 125 : 126;  // stunned, waking up
-    case 7:
+    case MON_CHICKEN:
         if (m->aux == 0)
             return 77;
         if (m->aux == 1)
             return alarmedPicture(m->tick);
         return chicken[(m->tick / 6) & 3];
-    case 8:
+    case MON_JUMPER:
         return 211 + m->frame + (m->aux >= 0 ? 20 : 0);
-    case 9:
+    case MON_BOBBER:
         return 220 + ((m->tick >> 3) & 3);
-    case 10:
+    case MON_RUNNER:
         return m->dx >= 0 ? 78 : 77;
-    case 11:
+    case MON_BIG_CHICKEN:
         return m->dx >= 0 ? 78 : 77;  // small picture; the big ones are drawn by the caller
     default:
         return 20;

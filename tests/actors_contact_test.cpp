@@ -35,35 +35,35 @@ struct TouchCase {
 TEST_F(Contact, StompAndHurtBoxesByKind) {
     const TouchCase cases[] = {
         // stomp box: x - 15 .. x + 16, y - 15 .. y - 1, falling faster than 7
-        {1, 0, -10, 8, 0, kStomp, 20, 0},
-        {1, -15, -15, 8, 0, kStomp, 20, 0},
-        {1, 16, -1, 8, 0, kStomp, 20, 0},
-        {1, -16, -10, 8, 0, kNone, 0, 0},
-        {1, 17, -10, 8, 0, kNone, 0, 0},
-        {1, 0, -16, 8, 0, kNone, 0, 0},
-        {1, 0, 0, 8, 0, kHurt, 0, 29760},
+        {MON_WALKER, 0, -10, 8, 0, kStomp, 20, 0},
+        {MON_WALKER, -15, -15, 8, 0, kStomp, 20, 0},
+        {MON_WALKER, 16, -1, 8, 0, kStomp, 20, 0},
+        {MON_WALKER, -16, -10, 8, 0, kNone, 0, 0},
+        {MON_WALKER, 17, -10, 8, 0, kNone, 0, 0},
+        {MON_WALKER, 0, -16, 8, 0, kNone, 0, 0},
+        {MON_WALKER, 0, 0, 8, 0, kHurt, 0, 29760},
         // a slow landing is no stomp: hurt inside the hurt box, nothing above it
-        {1, 0, -9, 7, 0, kHurt, 0, 29760},
-        {1, 0, -10, 7, 0, kNone, 0, 0},
+        {MON_WALKER, 0, -9, 7, 0, kHurt, 0, 29760},
+        {MON_WALKER, 0, -10, 7, 0, kNone, 0, 0},
         // not stompable: a fast fall onto it hurts
-        {2, 0, -9, 8, 0, kHurt, 0, 29760},
-        {2, 0, -12, 8, 0, kNone, 0, 0},
-        {3, 0, -5, 8, 0, kStomp, 20, 0},
-        {3, 0, 5, 0, 0, kHurt, 0, 74400},
-        {6, 0, -5, 8, 0, kStomp, 20, 0},
+        {MON_SPIKY, 0, -9, 8, 0, kHurt, 0, 29760},
+        {MON_SPIKY, 0, -12, 8, 0, kNone, 0, 0},
+        {MON_BAT, 0, -5, 8, 0, kStomp, 20, 0},
+        {MON_BAT, 0, 5, 0, 0, kHurt, 0, 74400},
+        {MON_FAST_WALKER, 0, -5, 8, 0, kStomp, 20, 0},
         // hurt box: x - 12 .. x + 13, y - 9 .. y + 10
-        {6, 13, 10, 0, 0, kHurt, 0, 74400},
-        {6, -12, -9, 0, 0, kHurt, 0, 74400},
-        {6, 14, 10, 0, 0, kNone, 0, 0},
-        {6, -13, 0, 0, 0, kNone, 0, 0},
-        {6, 0, 11, 0, 0, kNone, 0, 0},
-        {10, 0, -5, 8, 0, kStomp, 0, 0},
-        {5, 0, 0, 0, 0, kHurt, 0, 29760},
-        {9, 0, 0, 0, 0, kHurt, 0, 29760},
-        {8, 0, 0, 0, 0, kHurt, 0, 29760},  // standing still, yet it bites
+        {MON_FAST_WALKER, 13, 10, 0, 0, kHurt, 0, 74400},
+        {MON_FAST_WALKER, -12, -9, 0, 0, kHurt, 0, 74400},
+        {MON_FAST_WALKER, 14, 10, 0, 0, kNone, 0, 0},
+        {MON_FAST_WALKER, -13, 0, 0, 0, kNone, 0, 0},
+        {MON_FAST_WALKER, 0, 11, 0, 0, kNone, 0, 0},
+        {MON_RUNNER, 0, -5, 8, 0, kStomp, 0, 0},
+        {MON_CRAWLER, 0, 0, 0, 0, kHurt, 0, 29760},
+        {MON_BOBBER, 0, 0, 0, 0, kHurt, 0, 29760},
+        {MON_JUMPER, 0, 0, 0, 0, kHurt, 0, 29760},  // standing still, yet it bites
         // the boost protects from hurts but not from stomping
-        {1, 0, 0, 0, 1, kNone, 0, 0},
-        {1, 0, -10, 8, 1, kStomp, 20, 0},
+        {MON_WALKER, 0, 0, 0, 1, kNone, 0, 0},
+        {MON_WALKER, 0, -10, 8, 1, kStomp, 20, 0},
     };
     for (const TouchCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.ox << "," << c.oy
@@ -86,10 +86,10 @@ TEST_F(Contact, StompAndHurtBoxesByKind) {
 
 TEST_F(Contact, WhatAStompDoesToEachKind) {
     struct { int kind, kindAfter, dx, active, life; } cases[] = {
-        {1, 1, 0, 1, 0},   // flattened
-        {3, 4, 0, 1, 0},   // the bat's dying picture
-        {6, 6, 0, 1, 1},   // stunned, counted
-        {10, 10, 0, 0, -1},  // gone at once
+        {MON_WALKER, MON_WALKER, 0, 1, 0},   // flattened
+        {MON_BAT, MON_STOMPED_BAT, 0, 1, 0},   // the bat's dying picture
+        {MON_FAST_WALKER, MON_FAST_WALKER, 0, 1, 1},   // stunned, counted
+        {MON_RUNNER, MON_RUNNER, 0, 0, -1},  // gone at once
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -110,7 +110,7 @@ TEST_F(Contact, WhatAStompDoesToEachKind) {
 
 TEST_F(Contact, StandingMonstersAndAnAbsentHeroDoNotTouch) {
     // A flattened walker and a dying bat have dx 0.
-    for (int kind : {1, 4}) {
+    for (int kind : {MON_WALKER, MON_STOMPED_BAT}) {
         killMonsters();
         cage(kind);
         monst[0].dx = 0;
@@ -165,13 +165,13 @@ TEST_F(Contact, TheFastWalkerScoresOnlyItsFirstStompAndWalksOffTheOtherWay) {
 }
 
 TEST_F(Contact, TheFleeingChickenLetsTheHeroHopAndHurtsOnTouch) {
-    startMonster(160, 208, 7);
+    startMonster(160, 208, MON_CHICKEN);
     monst[0].aux = 3;
     monst[0].dx = 3;
     heroAt(163, 200, 8);
     frames(1);
     EXPECT_EQ(hero.bounce, 1);
-    EXPECT_EQ(monst[0].kind, 7);
+    EXPECT_EQ(monst[0].kind, MON_CHICKEN);
     EXPECT_EQ(monst[0].dx, 3);
     EXPECT_EQ(monst[0].active, 1);
 
@@ -194,7 +194,7 @@ TEST_F(Contact, ADyingBatVanishesTwelveFramesAfterTheStomp) {
     cage(3);
     heroAt(160, 200, 8);
     frames(1);
-    ASSERT_EQ(monst[0].kind, 4);
+    ASSERT_EQ(monst[0].kind, MON_STOMPED_BAT);
     hero.x = 5000;
     int alive = 0;
     while (monst[0].active && alive < 100) {
@@ -218,7 +218,7 @@ TEST_F(Contact, TheLastTouchEmptiesTheMeterAndStartsTheDeathSound) {
     snd_data[9] = nullptr;
 
     struct { int kind, energy, energyAfter, deathSound; } cases[] = {
-        {1, 29760, 0, 1}, {1, 29761, 1, 0}, {3, 74400, 0, 1}, {6, 74401, 1, 0}, {2, 100, 0, 1},
+        {MON_WALKER, 29760, 0, 1}, {MON_WALKER, 29761, 1, 0}, {MON_BAT, 74400, 0, 1}, {MON_FAST_WALKER, 74401, 1, 0}, {MON_SPIKY, 100, 0, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " energy " << c.energy);

@@ -24,29 +24,29 @@ struct PictureCase {
 TEST_F(Drawing, EachKindShowsItsPicture) {
     const PictureCase cases[] = {
         // walker: walking cycle, then flattened and blinking out
-        {1, -1, 0, 0, 0, 9},    {1, -1, 6, 0, 0, 10},   {1, -1, 12, 0, 0, 11}, {1, 1, 18, 0, 0, 10},
-        {1, -1, 24, 0, 0, 9},   {1, 0, 0, 0, 0, 12},    {1, 0, 63, 0, 0, 12},  {1, 0, 64, 0, 0, -1},
-        {1, 0, 71, 0, 0, -1},   {1, 0, 72, 0, 0, 12},   {1, 0, 79, 0, 0, 12},  {1, 0, 80, 0, 0, -1},
-        {1, 0, 104, 0, 0, 12},  {1, 0, 119, 0, 0, -1},
+        {MON_WALKER, -1, 0, 0, 0, 9},    {MON_WALKER, -1, 6, 0, 0, 10},   {MON_WALKER, -1, 12, 0, 0, 11}, {MON_WALKER, 1, 18, 0, 0, 10},
+        {MON_WALKER, -1, 24, 0, 0, 9},   {MON_WALKER, 0, 0, 0, 0, 12},    {MON_WALKER, 0, 63, 0, 0, 12},  {MON_WALKER, 0, 64, 0, 0, -1},
+        {MON_WALKER, 0, 71, 0, 0, -1},   {MON_WALKER, 0, 72, 0, 0, 12},   {MON_WALKER, 0, 79, 0, 0, 12},  {MON_WALKER, 0, 80, 0, 0, -1},
+        {MON_WALKER, 0, 104, 0, 0, 12},  {MON_WALKER, 0, 119, 0, 0, -1},
         // spiky walker: the pair follows the direction at once
-        {2, -1, 0, 0, 0, 13},   {2, -1, 8, 0, 0, 14},   {2, 1, 0, 0, 0, 15},   {2, 1, 15, 0, 0, 16},
-        {3, -1, 0, 0, 0, 33},   {3, -1, 6, 0, 0, 57},   {3, -1, 12, 0, 0, 34}, {3, 1, 23, 0, 0, 57},
-        {4, 0, 0, 0, 0, 35},    {4, 0, 4, 0, 0, 36},    {4, 0, 11, 0, 0, 37},
-        {5, -1, 0, 0, 0, 53},   {5, -2, 15, 0, 0, 54},  {5, 1, 0, 0, 0, 55},   {5, 2, 29, 0, 0, 56},
-        {6, 2, 0, 0, 0, 121},   {6, 2, 4, 0, 0, 122},   {6, 2, 12, 0, 0, 124}, {6, -2, 0, 0, 0, 144},
-        {6, -2, 4, 0, 0, 143},  {6, -2, 12, 0, 0, 141}, {6, 0, 185, 2, 0, 125}, {6, 0, 186, 2, 0, 126},
+        {MON_SPIKY, -1, 0, 0, 0, 13},   {MON_SPIKY, -1, 8, 0, 0, 14},   {MON_SPIKY, 1, 0, 0, 0, 15},   {MON_SPIKY, 1, 15, 0, 0, 16},
+        {MON_BAT, -1, 0, 0, 0, 33},   {MON_BAT, -1, 6, 0, 0, 57},   {MON_BAT, -1, 12, 0, 0, 34}, {MON_BAT, 1, 23, 0, 0, 57},
+        {MON_STOMPED_BAT, 0, 0, 0, 0, 35},    {MON_STOMPED_BAT, 0, 4, 0, 0, 36},    {MON_STOMPED_BAT, 0, 11, 0, 0, 37},
+        {MON_CRAWLER, -1, 0, 0, 0, 53},   {MON_CRAWLER, -2, 15, 0, 0, 54},  {MON_CRAWLER, 1, 0, 0, 0, 55},   {MON_CRAWLER, 2, 29, 0, 0, 56},
+        {MON_FAST_WALKER, 2, 0, 0, 0, 121},   {MON_FAST_WALKER, 2, 4, 0, 0, 122},   {MON_FAST_WALKER, 2, 12, 0, 0, 124}, {MON_FAST_WALKER, -2, 0, 0, 0, 144},
+        {MON_FAST_WALKER, -2, 4, 0, 0, 143},  {MON_FAST_WALKER, -2, 12, 0, 0, 141}, {MON_FAST_WALKER, 0, 185, 2, 0, 125}, {MON_FAST_WALKER, 0, 186, 2, 0, 126},
         // chicken: calm, alarmed (looking round), fleeing
-        {7, 0, 0, 0, 0, 77},    {7, 0, 0, 1, 0, 79},    {7, 0, 9, 1, 0, 79},   {7, 0, 10, 1, 0, 78},
-        {7, 0, 39, 1, 0, 78},   {7, 0, 40, 1, 0, 79},   {7, 0, 45, 1, 0, 78},  {7, 0, 50, 1, 0, 79},
-        {7, 0, 54, 1, 0, 79},   {7, 0, 55, 1, 0, 78},   {7, 0, 84, 1, 0, 78},  {7, 3, 0, 3, 0, 78},
-        {7, 3, 6, 3, 0, 79},
+        {MON_CHICKEN, 0, 0, 0, 0, 77},    {MON_CHICKEN, 0, 0, 1, 0, 79},    {MON_CHICKEN, 0, 9, 1, 0, 79},   {MON_CHICKEN, 0, 10, 1, 0, 78},
+        {MON_CHICKEN, 0, 39, 1, 0, 78},   {MON_CHICKEN, 0, 40, 1, 0, 79},   {MON_CHICKEN, 0, 45, 1, 0, 78},  {MON_CHICKEN, 0, 50, 1, 0, 79},
+        {MON_CHICKEN, 0, 54, 1, 0, 79},   {MON_CHICKEN, 0, 55, 1, 0, 78},   {MON_CHICKEN, 0, 84, 1, 0, 78},  {MON_CHICKEN, 3, 0, 3, 0, 78},
+        {MON_CHICKEN, 3, 6, 3, 0, 79},
         // jumper: 20 further on when the hero is on its left or level with it
-        {8, 0, 0, -1, 0, 211},  {8, 0, 0, -1, 2, 213},  {8, 0, 0, 1, 0, 231},  {8, 0, 0, 0, 1, 232},
-        {8, 0, 0, 0, 2, 233},
-        {9, -1, 0, 0, 0, 220},  {9, -1, 8, 0, 0, 221},  {9, 1, 31, 0, 0, 223},
-        {10, 1, 0, 0, 0, 78},   {10, -1, 0, 0, 0, 77},  {10, 0, 0, 0, 0, 78},
-        {11, 0, 0, 0, 0, 78},   {11, -1, 0, 0, 0, 77},
-        {12, -1, 0, 0, 0, 20},  {0, -1, 0, 0, 0, 20},
+        {MON_JUMPER, 0, 0, -1, 0, 211},  {MON_JUMPER, 0, 0, -1, 2, 213},  {MON_JUMPER, 0, 0, 1, 0, 231},  {MON_JUMPER, 0, 0, 0, 1, 232},
+        {MON_JUMPER, 0, 0, 0, 2, 233},
+        {MON_BOBBER, -1, 0, 0, 0, 220},  {MON_BOBBER, -1, 8, 0, 0, 221},  {MON_BOBBER, 1, 31, 0, 0, 223},
+        {MON_RUNNER, 1, 0, 0, 0, 78},   {MON_RUNNER, -1, 0, 0, 0, 77},  {MON_RUNNER, 0, 0, 0, 0, 78},
+        {MON_BIG_CHICKEN, 0, 0, 0, 0, 78},   {MON_BIG_CHICKEN, -1, 0, 0, 0, 77},
+        {12, -1, 0, 0, 0, 20},  {MON_NONE, -1, 0, 0, 0, 20},
     };
     for (const PictureCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " dx " << c.dx << " tick " << c.tick
@@ -73,7 +73,7 @@ TEST_F(Drawing, LaterEntriesCoverEarlierOnesAndFreeEntriesAreSkipped) {
 
 TEST_F(Drawing, ACalmChickenHopsOnePixelForFiveFramesInAHundred) {
     floorMap(40);
-    startMonster(200, 208, 7);
+    startMonster(200, 208, MON_CHICKEN);
     hero.x = -5000;  // far to the left: stays calm
     std::vector<int> upFrames;
     for (int n = 1; n <= 300; n++) {
@@ -98,7 +98,7 @@ TEST_F(Drawing, ACalmChickenHopsOnePixelForFiveFramesInAHundred) {
 
 TEST_F(Drawing, AnAlarmedChickenRunsOnItsOwnOnTheNextShownFrameAfter85) {
     floorMap(40);
-    startMonster(200, 207, 7);
+    startMonster(200, 207, MON_CHICKEN);
     monst[0].homeY = 208;
     hero.x = 130;  // 70 to its left: alarmed, not caught up with
     updateMonsters(&hero);

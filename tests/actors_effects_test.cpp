@@ -166,7 +166,7 @@ TEST_F(Effects, ASurpriseMonsterIsLostWhenTheTableIsFull) {
             break;
     }
     for (int i = 0; i < kMaxMonsters; i++)
-        startMonster(0, 0, 2);
+        startMonster(0, 0, MON_SPIKY);
     put(5, 7, 83);
     startAnim(80, 112, 11);
     seedGameRandom(seed);
@@ -174,7 +174,7 @@ TEST_F(Effects, ASurpriseMonsterIsLostWhenTheTableIsFull) {
         updateAnims();
     EXPECT_EQ(at(5, 7), 0);
     for (int i = 0; i < kMaxMonsters; i++) {
-        EXPECT_EQ(monst[i].kind, 2);
+        EXPECT_EQ(monst[i].kind, MON_SPIKY);
         EXPECT_EQ(monst[i].x, 0);
     }
 }

@@ -13,10 +13,10 @@ struct StartValues {
 
 TEST_F(MonsterTable, SetMonsterGivesEachKindItsStartingValues) {
     const StartValues cases[] = {
-        {1, -1, 1, -99, 0, -99},  {2, -1, 0, -99, 0, -99}, {3, -1, 1, -99, 0, -99},
-        {4, -1, 0, -99, 0, -99},  {5, -1, 0, -99, 0, -99}, {6, -2, 1, -2, 0, -99},
-        {7, 0, 1, 0, 0, -99},     {8, 0, 0, -99, -1, -99}, {9, -1, 0, -99, 0, -99},
-        {11, 0, 0, -99, 0, 0},
+        {MON_WALKER, -1, 1, -99, 0, -99},  {MON_SPIKY, -1, 0, -99, 0, -99}, {MON_BAT, -1, 1, -99, 0, -99},
+        {MON_STOMPED_BAT, -1, 0, -99, 0, -99},  {MON_CRAWLER, -1, 0, -99, 0, -99}, {MON_FAST_WALKER, -2, 1, -2, 0, -99},
+        {MON_CHICKEN, 0, 1, 0, 0, -99},     {MON_JUMPER, 0, 0, -99, -1, -99}, {MON_BOBBER, -1, 0, -99, 0, -99},
+        {MON_BIG_CHICKEN, 0, 0, -99, 0, 0},
     };
     for (const StartValues &c : cases) {
         SCOPED_TRACE(c.kind);
@@ -44,7 +44,7 @@ TEST_F(MonsterTable, RunnerDrawsItsLifeAndFirstTurnFromTheGamePrng) {
     int life = 255 + (gameRandom() & 1023);
     int aux = 25 + (gameRandom() & 63);
     seedGameRandom(777);
-    ASSERT_EQ(startMonster(64, 96, 10), 1);
+    ASSERT_EQ(startMonster(64, 96, MON_RUNNER), 1);
     EXPECT_EQ(monst[0].life, life);
     EXPECT_EQ(monst[0].aux, aux);
     EXPECT_EQ(monst[0].stompable, 1);
@@ -53,19 +53,19 @@ TEST_F(MonsterTable, RunnerDrawsItsLifeAndFirstTurnFromTheGamePrng) {
 
 TEST_F(MonsterTable, StartMonsterTakesTheFirstFreeEntryAndAFullTableRefuses) {
     for (int i = 0; i < kMaxMonsters; i++)
-        ASSERT_EQ(startMonster(16 * i, 0, 1), 1);
+        ASSERT_EQ(startMonster(16 * i, 0, MON_WALKER), 1);
     monst[5].active = 0;
     monst[9].active = 0;
-    EXPECT_EQ(startMonster(300, 32, 2), 1);
-    EXPECT_EQ(monst[5].kind, 2);
+    EXPECT_EQ(startMonster(300, 32, MON_SPIKY), 1);
+    EXPECT_EQ(monst[5].kind, MON_SPIKY);
     EXPECT_EQ(monst[5].x, 300);
     EXPECT_EQ(monst[9].active, 0);
-    EXPECT_EQ(startMonster(400, 32, 3), 1);
-    EXPECT_EQ(monst[9].kind, 3);
+    EXPECT_EQ(startMonster(400, 32, MON_BAT), 1);
+    EXPECT_EQ(monst[9].kind, MON_BAT);
 
     Monster before[kMaxMonsters];
     std::memcpy(before, monst, sizeof before);
-    EXPECT_EQ(startMonster(500, 48, 6), 0);
+    EXPECT_EQ(startMonster(500, 48, MON_FAST_WALKER), 0);
     EXPECT_EQ(std::memcmp(before, monst, sizeof before), 0);
 
     killMonsters();
@@ -75,16 +75,16 @@ TEST_F(MonsterTable, StartMonsterTakesTheFirstFreeEntryAndAFullTableRefuses) {
 // ---- spawning from the map ---------------------------------------------------------------------
 
 struct SpawnCase {
-    int code, spawnAll, kind, after;  // kind 0: nothing placed
+    int code, spawnAll, kind, after;  // MON_NONE: nothing placed
 };
 
 TEST_F(MonsterTable, EachMapCodeSpawnsItsKindAndLeavesItsCode) {
     const SpawnCase cases[] = {
-        {9, 1, 1, 0},     {13, 1, 2, 0},    {33, 1, 3, 0},   {53, 1, 5, 162},  {67, 1, 6, 0},
-        {121, 1, 6, 0},   {77, 1, 7, 0},    {79, 1, 7, 0},   {78, 1, 11, 0},   {140, 1, 9, 162},
-        {210, 1, 8, 0},   {87, 1, 0, 86},   {77, 0, 0, 0},   {78, 0, 0, 0},    {79, 0, 0, 0},
-        {9, 0, 1, 0},     {53, 0, 5, 162},  {20, 1, 0, 20},  {41, 1, 0, 41},   {0, 1, 0, 0},
-        {66, 1, 0, 66},
+        {9, 1, MON_WALKER, 0},     {13, 1, MON_SPIKY, 0},    {33, 1, MON_BAT, 0},   {53, 1, MON_CRAWLER, 162},  {67, 1, MON_FAST_WALKER, 0},
+        {121, 1, MON_FAST_WALKER, 0},   {77, 1, MON_CHICKEN, 0},    {79, 1, MON_CHICKEN, 0},   {78, 1, MON_BIG_CHICKEN, 0},   {140, 1, MON_BOBBER, 162},
+        {210, 1, MON_JUMPER, 0},   {87, 1, MON_NONE, 86},   {77, 0, MON_NONE, 0},   {78, 0, MON_NONE, 0},    {79, 0, MON_NONE, 0},
+        {9, 0, MON_WALKER, 0},     {53, 0, MON_CRAWLER, 162},  {20, 1, MON_NONE, 20},  {41, 1, MON_NONE, 41},   {0, 1, MON_NONE, 0},
+        {66, 1, MON_NONE, 66},
     };
     for (const SpawnCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " spawnAll " << c.spawnAll);
@@ -92,7 +92,7 @@ TEST_F(MonsterTable, EachMapCodeSpawnsItsKindAndLeavesItsCode) {
         put(7, 9, c.code);
         spawnMonsterAt(7 * 16, 9 * 16, c.spawnAll);
         EXPECT_EQ(at(7, 9), c.after);
-        if (c.kind == 0) {
+        if (c.kind == MON_NONE) {
             EXPECT_EQ(activeMonsters(), 0);
         } else {
             ASSERT_EQ(activeMonsters(), 1);
@@ -134,7 +134,7 @@ TEST_F(MonsterTable, OnTheBossLevelAChickenMarkerPlacesTheBoss) {
 
 TEST_F(MonsterTable, AFullTableLosesTheSpawnerForGood) {
     for (int i = 0; i < kMaxMonsters; i++)
-        startMonster(0, 0, 2);
+        startMonster(0, 0, MON_SPIKY);
     put(10, 13, 9);
     put(10, 12, 53);
     tileScan(10 * 16, 1);
@@ -152,9 +152,9 @@ TEST_F(MonsterTable, ScanningAColumnTwiceSpawnsOnce) {
     tileScan(6 * 16 + 5, 1);
     ASSERT_EQ(activeMonsters(), 3);
     // Top to bottom: the bat first.
-    EXPECT_EQ(monst[0].kind, 3);
-    EXPECT_EQ(monst[1].kind, 1);
-    EXPECT_EQ(monst[2].kind, 9);
+    EXPECT_EQ(monst[0].kind, MON_BAT);
+    EXPECT_EQ(monst[1].kind, MON_WALKER);
+    EXPECT_EQ(monst[2].kind, MON_BOBBER);
     EXPECT_EQ(monst[0].x, 6 * 16 + 5);
     tileScan(6 * 16, 1);
     EXPECT_EQ(activeMonsters(), 3);
@@ -168,7 +168,7 @@ TEST_F(MonsterMoves, WalkersTurnAtWallsWithoutMoving) {
     // A wall block at column 5, the floor below; the hero far away.
     floorMap(20);
     put(5, 13, 20);
-    for (int kind : {1, 2, 3, 5, 9, 10}) {
+    for (int kind : {MON_WALKER, MON_SPIKY, MON_BAT, MON_CRAWLER, MON_BOBBER, MON_RUNNER}) {
         SCOPED_TRACE(kind);
         killMonsters();
         startMonster(96, 208, kind);
@@ -180,7 +180,7 @@ TEST_F(MonsterMoves, WalkersTurnAtWallsWithoutMoving) {
     }
     // Off a row boundary nothing walks or turns.
     killMonsters();
-    startMonster(96, 200, 3);
+    startMonster(96, 200, MON_BAT);
     frames(1);
     EXPECT_EQ(monst[0].x, 96);
     EXPECT_EQ(monst[0].dx, -1);
@@ -192,7 +192,7 @@ TEST_F(MonsterMoves, GroundWalkersTurnAtLedgesAndFlyersDoNot) {
         ".....######.........",
     });
     // Kind 1 patrols its platform of columns 5..10 (x 80..175).
-    startMonster(80, 208, 1);
+    startMonster(80, 208, MON_WALKER);
     monst[0].fall = 3;
     int lowest = 1000, highest = -1000;
     for (int i = 0; i < 400; i++) {
@@ -206,7 +206,7 @@ TEST_F(MonsterMoves, GroundWalkersTurnAtLedgesAndFlyersDoNot) {
 
     // A bat walks off the edge and stays at its height.
     killMonsters();
-    startMonster(80, 208, 3);
+    startMonster(80, 208, MON_BAT);
     frames(20);
     EXPECT_EQ(monst[0].x, 60);
     EXPECT_EQ(monst[0].y, 208);
@@ -214,7 +214,7 @@ TEST_F(MonsterMoves, GroundWalkersTurnAtLedgesAndFlyersDoNot) {
 
 TEST_F(MonsterMoves, TheMapEndsTurnAMonsterButALedgeProbeOutsideLetsItGoOn) {
     floorMap(20);
-    startMonster(0, 208, 1);
+    startMonster(0, 208, MON_WALKER);
     frames(1);
     EXPECT_EQ(monst[0].x, 0);
     EXPECT_EQ(monst[0].dx, 1);
@@ -222,7 +222,7 @@ TEST_F(MonsterMoves, TheMapEndsTurnAMonsterButALedgeProbeOutsideLetsItGoOn) {
     // The big chicken has no wall test: at the last column its ledge probe lies outside the map.
     killMonsters();
     endx = 100000;
-    startMonster(19 * 16, 208, 11);
+    startMonster(19 * 16, 208, MON_BIG_CHICKEN);
     monst[0].dx = 2;
     monst[0].tick = 75;  // running
     frames(1);
@@ -230,7 +230,7 @@ TEST_F(MonsterMoves, TheMapEndsTurnAMonsterButALedgeProbeOutsideLetsItGoOn) {
     // The same chicken with a hole ahead inside the map turns.
     killMonsters();
     put(11, 14, 0);
-    startMonster(10 * 16, 208, 11);
+    startMonster(10 * 16, 208, MON_BIG_CHICKEN);
     monst[0].dx = 2;
     monst[0].tick = 75;
     frames(1);
@@ -242,13 +242,13 @@ TEST_F(MonsterMoves, TheMapEndsTurnAMonsterButALedgeProbeOutsideLetsItGoOn) {
     for (int x : {304, 320, -16}) {
         SCOPED_TRACE(x);
         killMonsters();
-        startMonster(x, 100, 1);
+        startMonster(x, 100, MON_WALKER);
         frames(1);
         EXPECT_EQ(monst[0].y, 96);
         EXPECT_EQ(monst[0].fall, 3);
     }
     killMonsters();
-    startMonster(303, 100, 1);
+    startMonster(303, 100, MON_WALKER);
     frames(1);
     EXPECT_EQ(monst[0].y, 100);
     EXPECT_EQ(monst[0].fall, 1);
@@ -256,7 +256,7 @@ TEST_F(MonsterMoves, TheMapEndsTurnAMonsterButALedgeProbeOutsideLetsItGoOn) {
 
 TEST_F(MonsterMoves, FallingSpeedsUpEveryThreeFramesAndLandsOnTheRow) {
     floorMap(20);
-    startMonster(160, 100, 1);
+    startMonster(160, 100, MON_WALKER);
     const int expected[] = {100, 100, 100, 101, 102, 103, 105, 107, 109, 112};
     for (int y : expected) {
         frames(1);
@@ -269,7 +269,7 @@ TEST_F(MonsterMoves, FallingSpeedsUpEveryThreeFramesAndLandsOnTheRow) {
 
     // Only walkers and the boss's runners fall; the others hold their height in mid-air.
     struct { int kind, falls; } kinds[] = {
-        {1, 1}, {2, 1}, {6, 1}, {10, 1}, {3, 0}, {5, 0}, {7, 0}, {11, 0},
+        {MON_WALKER, 1}, {MON_SPIKY, 1}, {MON_FAST_WALKER, 1}, {MON_RUNNER, 1}, {MON_BAT, 0}, {MON_CRAWLER, 0}, {MON_CHICKEN, 0}, {MON_BIG_CHICKEN, 0},
     };
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.kind);
@@ -284,7 +284,7 @@ TEST_F(MonsterMoves, FastWalkerStridesOverAOneTileHoleWhereAWalkerFalls) {
     // The block under column 10 is gone; the ground goes on at column 9.
     floorMap(20);
     put(10, 14, 0);
-    startMonster(162, 208, 6);  // reaches x 160 this frame
+    startMonster(162, 208, MON_FAST_WALKER);  // reaches x 160 this frame
     monst[0].fall = 3;
     frames(1);
     EXPECT_EQ(monst[0].x, 160);
@@ -294,7 +294,7 @@ TEST_F(MonsterMoves, FastWalkerStridesOverAOneTileHoleWhereAWalkerFalls) {
     EXPECT_LT(monst[0].x, 150);
 
     killMonsters();
-    startMonster(161, 208, 1);
+    startMonster(161, 208, MON_WALKER);
     monst[0].fall = 3;
     frames(1);
     EXPECT_EQ(monst[0].x, 160);
@@ -305,7 +305,7 @@ TEST_F(MonsterMoves, FastWalkerStridesOverAOneTileHoleWhereAWalkerFalls) {
 
 TEST_F(MonsterMoves, FlattenedWalkerVanishesAtTick120EvenWhileFalling) {
     floorMap(20);
-    startMonster(160, 208, 1);
+    startMonster(160, 208, MON_WALKER);
     monst[0].dx = 0;
     monst[0].tick = 118;
     frames(1);
@@ -315,7 +315,7 @@ TEST_F(MonsterMoves, FlattenedWalkerVanishesAtTick120EvenWhileFalling) {
 
     killMonsters();
     emptyMap(20);
-    startMonster(160, 101, 1);  // walking but in mid-air
+    startMonster(160, 101, MON_WALKER);  // walking but in mid-air
     monst[0].tick = 119;
     frames(1);
     EXPECT_EQ(monst[0].active, 0);
@@ -329,7 +329,7 @@ TEST_F(MonsterMoves, CrawlerSpeedFollowsTheSineOfItsTick) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tickAfter);
         killMonsters();
-        startMonster(320, 208, 5);
+        startMonster(320, 208, MON_CRAWLER);
         monst[0].tick = (c.tickAfter - 1) & 255;
         monst[0].dx = c.dxIn;
         frames(1);
@@ -340,7 +340,7 @@ TEST_F(MonsterMoves, CrawlerSpeedFollowsTheSineOfItsTick) {
 
 TEST_F(MonsterMoves, BobbingSpikeWalksAtItsHomeRowWhileBobbing) {
     floorMap(20);
-    startMonster(240, 208, 9);
+    startMonster(240, 208, MON_BOBBER);
     frames(10);
     EXPECT_EQ(monst[0].x, 230);
     EXPECT_EQ(monst[0].y, 208 - (sinusWave[10] >> 2));
@@ -352,7 +352,7 @@ TEST_F(MonsterMoves, BobbingSpikeWalksAtItsHomeRowWhileBobbing) {
 
 TEST_F(MonsterMoves, JumperCyclesEvery80FramesAndFacesTheHero) {
     floorMap(20);
-    startMonster(160, 208, 8);
+    startMonster(160, 208, MON_JUMPER);
     std::vector<int> restarts;
     int highest = 208, lowest = 0;
     for (int n = 1; n <= 240; n++) {
@@ -395,7 +395,7 @@ TEST_F(MonsterMoves, RunnerChangesItsMindOnTimeAndRunsOut) {
     floorMap(40);
     heroAt(600, 0, 0);
     hero.active = 0;  // only its x matters here
-    startMonster(320, 208, 10);
+    startMonster(320, 208, MON_RUNNER);
     monst[0].aux = 3;
     monst[0].life = 500;
     frames(2);
@@ -439,7 +439,7 @@ TEST_F(MonsterMoves, ChickenIsAlarmedAt112AndFleesAt48OrFromBehind) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.distance);
         killMonsters();
-        startMonster(320, 207, 7);
+        startMonster(320, 207, MON_CHICKEN);
         monst[0].homeY = 208;  // caught in its hop: fleeing puts it back on its row
         monst[0].tick = 40;
         hero.x = 320 - c.distance;
@@ -453,7 +453,7 @@ TEST_F(MonsterMoves, ChickenIsAlarmedAt112AndFleesAt48OrFromBehind) {
 
     // An alarmed chicken flees when the hero closes in, then runs off the screen.
     killMonsters();
-    startMonster(320, 208, 7);
+    startMonster(320, 208, MON_CHICKEN);
     hero.x = 250;
     frames(1);
     ASSERT_EQ(monst[0].aux, 1);
@@ -473,7 +473,7 @@ TEST_F(MonsterMoves, ChickenIsAlarmedAt112AndFleesAt48OrFromBehind) {
 TEST_F(MonsterMoves, BigChickenStandsRunsFlashesAndStopsPastTheEnd) {
     floorMap(60);
     endx = 600;
-    startMonster(320, 208, 11);
+    startMonster(320, 208, MON_BIG_CHICKEN);
     frames(71);
     EXPECT_EQ(monst[0].x, 320);
     EXPECT_EQ(monst[0].dx, 2);
@@ -506,7 +506,7 @@ TEST_F(MonsterMoves, BigChickenStandsRunsFlashesAndStopsPastTheEnd) {
 TEST_F(MonsterMoves, BigChickenWithoutALevelEndStopsAtOnce) {
     floorMap(20);
     endx = -1;
-    startMonster(160, 208, 11);
+    startMonster(160, 208, MON_BIG_CHICKEN);
     frames(1);
     EXPECT_EQ(monst[0].dx, 0);
     EXPECT_EQ(monst[0].frame, 1);
@@ -521,7 +521,7 @@ TEST_F(MonsterMoves, MonstersFarBehindTheScreenOrBelowItAreRemoved) {
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         killMonsters();
-        startMonster(c.x, c.y, 3);  // off a row boundary: it does not move
+        startMonster(c.x, c.y, MON_BAT);  // off a row boundary: it does not move
         frames(1);
         EXPECT_EQ(monst[0].active, c.active);
     }

@@ -107,7 +107,7 @@ TEST_F(Boss, CirclingFollowsTheRouteInStepsOfTwoAndDropsRunnersBelowItself) {
         for (int i = 0; i < kMaxMonsters; i++) {
             if (!monst[i].active)
                 continue;
-            EXPECT_EQ(monst[i].kind, 10);
+            EXPECT_EQ(monst[i].kind, MON_RUNNER);
             EXPECT_EQ(monst[i].x, b.x + 8);
             EXPECT_EQ(monst[i].y, b.y + 31);
             eggs++;

@@ -16,10 +16,10 @@ TEST_F(SolverHooks, DrawingTheActorsChangesNothingTheirOwnTimersRunInAnimateActo
     floorMap(40);
     step = 0;
     heroAt(16, 208, 8);
-    startMonster(200, 208, 7);   // a calm chicken, alarmed when the hero comes near
-    startMonster(120, 208, 7);   // alarmed at once: it runs off on its own after 85 frames
-    startMonster(300, 208, 1);   // a walker
-    startMonster(400, 208, 11);  // the big escape, drawn by the boss sheet
+    startMonster(200, 208, MON_CHICKEN);   // a calm chicken, alarmed when the hero comes near
+    startMonster(120, 208, MON_CHICKEN);   // alarmed at once: it runs off on its own after 85 frames
+    startMonster(300, 208, MON_WALKER);   // a walker
+    startMonster(400, 208, MON_BIG_CHICKEN);  // the big escape, drawn by the boss sheet
     platforms[0] = Platform{64, 96, 1, 0};
     pcount = 1;
     const int kFrames = 400;
@@ -39,7 +39,7 @@ TEST_F(SolverHooks, DrawingTheActorsChangesNothingTheirOwnTimersRunInAnimateActo
     }
     int fled = 0;
     for (int i = 0; i < kMaxMonsters; i++)
-        fled += monst[i].kind == 7 && (monst[i].aux == 3 || !monst[i].active);
+        fled += monst[i].kind == MON_CHICKEN && (monst[i].aux == 3 || !monst[i].active);
     EXPECT_GE(fled, 1) << "the alarmed chicken ran off by its own timer";
     EXPECT_EQ(frames0, kFrames / 16) << "the lift's picture counter runs through 16 values";
 }

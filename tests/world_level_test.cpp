@@ -93,7 +93,7 @@ TEST_F(LevelTest, ScanningAColumnTwiceSpawnsOnce) {
 TEST_F(LevelTest, AFullMonsterTableLosesTheSpawnerForGood) {
     map({"...a", "...."});
     for (int k = 0; k < kMaxMonsters; k++)
-        ASSERT_EQ(startMonster(0, 0, 2), 1);
+        ASSERT_EQ(startMonster(0, 0, MON_SPIKY), 1);
     tileScan(48, 1);
     EXPECT_EQ(at(3, 13), 0);
     killMonsters();
@@ -120,8 +120,8 @@ TEST_F(LevelTest, BackwardScrollErasesChickensBehindTheHero) {
     EXPECT_EQ(at(21, 13), 0);
     int chickens = 0, blobs = 0;
     for (int k = 0; k < kMaxMonsters; k++) {
-        chickens += monst[k].active && monst[k].kind == 7;
-        blobs += monst[k].active && monst[k].kind == 1;
+        chickens += monst[k].active && monst[k].kind == MON_CHICKEN;
+        blobs += monst[k].active && monst[k].kind == MON_WALKER;
     }
     EXPECT_EQ(chickens, 0);
     EXPECT_EQ(blobs, 1);
