@@ -715,6 +715,21 @@ INSTANTIATE_TEST_SUITE_P(Shipped, Visibility,
 // The check itself, on small maps: what it must catch and what it must let pass.
 class VisibilityRules : public Visibility {};
 
+// A small map as the level loader leaves it.
+Level smallLevel(const char *what, const std::vector<std::string> &rows) {
+    std::vector<unsigned char> bin = levelBytes(rows);
+    Level lv;
+    lv.name = what;
+    lv.width = bin[0] + 256 * bin[1] + 1;
+    lv.raw.assign(lv.width * kMapRows, 0);
+    for (size_t k = 0; k + 2 < bin.size(); k++)
+        lv.raw[k] = bin[k + 2];
+    lv.cell.resize(lv.raw.size());
+    for (size_t k = 0; k < lv.raw.size(); k++)
+        lv.cell[k] = afterLoad(lv.raw[k]);
+    return lv;
+}
+
 TEST_F(VisibilityRules, CatchesHidingPlacesAndOffScreenStarts) {
     struct Case {
         const char *what;
@@ -731,36 +746,13 @@ TEST_F(VisibilityRules, CatchesHidingPlacesAndOffScreenStarts) {
         {"a mole under a leaf canopy", {"S..........{99}.....", "...........h........", "####################"}, 1},
     };
     for (const Case &c : cases) {
-        std::vector<unsigned char> bin = levelBytes(c.rows);
-        Level lv;
-        lv.name = c.what;
-        lv.width = bin[0] + 256 * bin[1] + 1;
-        lv.raw.assign(lv.width * kMapRows, 0);
-        for (size_t k = 0; k + 2 < bin.size(); k++)
-            lv.raw[k] = bin[k + 2];
-        lv.cell.resize(lv.raw.size());
-        for (size_t k = 0; k < lv.raw.size(); k++)
-            lv.cell[k] = afterLoad(lv.raw[k]);
+        Level lv = smallLevel(c.what, c.rows);
         std::string problems;
         int found = check(lv, &problems);
         EXPECT_EQ(found, c.problems) << c.what << problems;
     }
 }
 
-// A small map as the level loader leaves it.
-Level smallLevel(const char *what, const std::vector<std::string> &rows) {
-    std::vector<unsigned char> bin = levelBytes(rows);
-    Level lv;
-    lv.name = what;
-    lv.width = bin[0] + 256 * bin[1] + 1;
-    lv.raw.assign(lv.width * kMapRows, 0);
-    for (size_t k = 0; k + 2 < bin.size(); k++)
-        lv.raw[k] = bin[k + 2];
-    lv.cell.resize(lv.raw.size());
-    for (size_t k = 0; k < lv.raw.size(); k++)
-        lv.cell[k] = afterLoad(lv.raw[k]);
-    return lv;
-}
 
 // A plateau 25 cells long, nine rows over the ground: walking off its end the hero lands
 // seven cells on, out of what the view showed from the edge; "at" sits four cells further,

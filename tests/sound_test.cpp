@@ -843,7 +843,7 @@ TEST(Fatal, MissingLaterEffectNamesThatEffect)
 // A WAV of `frames` frames of one sample value in any layout the WAV reader takes: format tag
 // 1 (PCM) or 3 (float), bits per sample, channels; extensible wraps the format in
 // WAVE_FORMAT_EXTENSIBLE; extra is a chunk placed between "fmt " and "data".
-struct WavSpec {
+struct WavForm {
     unsigned format = 1, bits = 16, channels = 1, rate = 44100;
     bool extensible = false;
     unsigned char guidTail0 = 0x00;  // first byte of the sub-format's fixed tail (0 is right)
@@ -857,7 +857,7 @@ void putLE(std::vector<unsigned char> &to, unsigned long long v, int bytes)
         to.push_back((unsigned char)(v >> (8 * i)));
 }
 
-std::vector<unsigned char> makeAnyWav(const WavSpec &w, int frames, double value)
+std::vector<unsigned char> makeAnyWav(const WavForm &w, int frames, double value)
 {
     std::vector<unsigned char> fmt, data, out;
     unsigned block = w.channels * w.bits / 8;
@@ -918,35 +918,35 @@ TEST_F(Device, EveryWavFormTheMixersWavReaderDecodesIsAccepted)
 {
     struct Case {
         const char *what;
-        WavSpec w;
+        WavForm w;
         int cut;  // bytes taken off the end of the file
     };
-    auto spec = [](unsigned format, unsigned bits, unsigned channels, bool extensible) {
-        WavSpec w;
+    auto form = [](unsigned format, unsigned bits, unsigned channels, bool extensible) {
+        WavForm w;
         w.format = format;
         w.bits = bits;
         w.channels = channels;
         w.extensible = extensible;
         return w;
     };
-    WavSpec listed = spec(1, 16, 2, false);
+    WavForm listed = form(1, 16, 2, false);
     listed.extra = "LIST";
-    WavSpec slow = spec(1, 16, 1, false);
+    WavForm slow = form(1, 16, 1, false);
     slow.rate = 8000;
     const Case cases[] = {
-        {"8-bit mono", spec(1, 8, 1, false), 0},
-        {"16-bit mono", spec(1, 16, 1, false), 0},
-        {"16-bit stereo", spec(1, 16, 2, false), 0},
-        {"24-bit mono", spec(1, 24, 1, false), 0},
-        {"32-bit integer stereo", spec(1, 32, 2, false), 0},
-        {"32-bit float mono", spec(3, 32, 1, false), 0},
-        {"16-bit extensible", spec(1, 16, 1, true), 0},
-        {"24-bit extensible stereo", spec(1, 24, 2, true), 0},
-        {"float extensible", spec(3, 32, 2, true), 0},
+        {"8-bit mono", form(1, 8, 1, false), 0},
+        {"16-bit mono", form(1, 16, 1, false), 0},
+        {"16-bit stereo", form(1, 16, 2, false), 0},
+        {"24-bit mono", form(1, 24, 1, false), 0},
+        {"32-bit integer stereo", form(1, 32, 2, false), 0},
+        {"32-bit float mono", form(3, 32, 1, false), 0},
+        {"16-bit extensible", form(1, 16, 1, true), 0},
+        {"24-bit extensible stereo", form(1, 24, 2, true), 0},
+        {"float extensible", form(3, 32, 2, true), 0},
         {"a LIST chunk before the data", listed, 0},
         {"8000 Hz", slow, 0},
-        {"16-bit data cut short", spec(1, 16, 1, false), 501},    // 250 frames and one byte gone
-        {"24-bit extensible cut short", spec(1, 24, 2, true), 600}, // 100 frames gone
+        {"16-bit data cut short", form(1, 16, 1, false), 501},    // 250 frames and one byte gone
+        {"24-bit extensible cut short", form(1, 24, 2, true), 600}, // 100 frames gone
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1001,26 +1001,26 @@ TEST_F(Device, ARefusedLooseEffectIsLoggedAndTheBuiltInOnePlays)
     adpcm[20] = 2;
     cases.push_back({"ADPCM", adpcm,
                      "format 2, 1 channels, 44100 Hz, 16 bits: not 8/16/24/32-bit PCM or 32-bit float, mono or stereo, 4000-96000 Hz"});
-    WavSpec w;
+    WavForm w;
     w.format = 3;
     w.bits = 64;
     cases.push_back({"64-bit float", makeAnyWav(w, 100, 0.5),
                      "format 3, 1 channels, 44100 Hz, 64 bits: not 8/16/24/32-bit PCM or 32-bit float, mono or stereo, 4000-96000 Hz"});
-    w = WavSpec();
+    w = WavForm();
     w.channels = 3;
     cases.push_back({"three channels", makeAnyWav(w, 100, 0.5),
                      "format 1, 3 channels, 44100 Hz, 16 bits: not 8/16/24/32-bit PCM or 32-bit float, mono or stereo, 4000-96000 Hz"});
-    w = WavSpec();
+    w = WavForm();
     w.extensible = true;
     w.guidTail0 = 0x01;
     cases.push_back({"extensible with another codec", makeAnyWav(w, 100, 0.5),
                      "extensible format without a PCM or float sub-format"});
-    w = WavSpec();
+    w = WavForm();
     w.dataFirst = true;
     cases.push_back({"data before fmt", makeAnyWav(w, 100, 0.5), "\"data\" chunk before the \"fmt \" chunk"});
     std::vector<unsigned char> noData(good.begin(), good.begin() + 36);
     cases.push_back({"no data chunk", noData, "no \"data\" chunk"});
-    w = WavSpec();
+    w = WavForm();
     w.extra = "LIST";
     std::vector<unsigned char> longList = makeAnyWav(w, 100, 0.5);
     longList[36 + 4 + 2] = 0x70;  // the LIST chunk claims 7 MB
